@@ -2,14 +2,35 @@
 
 if(ZV_SANITIZE)
   string(REPLACE ";" "," _zv_san "${ZV_SANITIZE}")
-  add_compile_options(-fsanitize=${_zv_san} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_compile_options(-fsanitize=${_zv_san} -fno-omit-frame-pointer)
   add_link_options(-fsanitize=${_zv_san})
+  if("undefined" IN_LIST ZV_SANITIZE)
+    add_compile_options(-fno-sanitize-recover=undefined)
+  endif()
 endif()
 
 # Warnings as errors for code we write; generated or third-party code opts out.
+option(ZV_WERROR "Treat warnings in our code as errors" ON)
 function(zv_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-missing-field-initializers)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
+  if(ZV_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()
+
+# ZV_FUZZ: a clang build whose libraries carry fuzzer coverage; only the
+# fuzz targets in tests/fuzz are built and run from it.
+option(ZV_FUZZ "Build the libFuzzer targets (clang only)" OFF)
+set(ZV_FUZZ_SECONDS 20 CACHE STRING "How long each fuzz target runs under ctest")
+if(ZV_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
+# Tests labelled "threads" also run in the ThreadSanitizer build; this target
+# builds just those.
+if(NOT TARGET threads_tests)
+  add_custom_target(threads_tests)
+endif()
 
 # zv_test(name SOURCES a.cpp b.cpp LIBS x y [LABELS l] [TIMEOUT s])
 function(zv_test name)
@@ -19,6 +40,9 @@ function(zv_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
+  endif()
+  if("threads" IN_LIST T_LABELS)
+    add_dependencies(threads_tests ${name})
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
 endfunction()

@@ -50,6 +50,7 @@ class SpeechPack {
  private:
   friend Result<SpeechPack> parseSpeechPack(std::string_view, std::pmr::memory_resource*);
   friend void freeSpeechPack(SpeechPack&);
+  friend Status validateSpeechPack(const SpeechPack&);
   std::pmr::memory_resource* upstream_ = nullptr;
   Arena* arena_ = nullptr;  // allocated on upstream_; owns every text and list
 };

@@ -49,6 +49,7 @@ struct AppState {
   AppState(const AppState&) = delete;
   AppState& operator=(const AppState&) = delete;
 
+  Io* io = nullptr;  // handed to the brains; the rule brain never uses it
   std::pmr::memory_resource* gpa = &zv::gpa();
   Arena arena{&zv::gpa()};  // reply texts, reset before each command
 

@@ -103,7 +103,7 @@ void writeFixed(std::pmr::string& out, double magnitude) {
   std::string whole;
   std::string frac;
   if (point <= 0) {
-    whole = "0";
+    whole.assign(1, '0');
     frac.assign(static_cast<std::size_t>(-point), '0');
     frac += digits;
   } else if (static_cast<std::size_t>(point) >= digits.size()) {

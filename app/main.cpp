@@ -1,0 +1,8 @@
+#include "app/core/log.h"
+#include "app/src/entry.h"
+
+int main() {
+  zv::Status status = zv::runApplication();
+  if (!status) zv::exitWithError(status.error());
+  return 0;
+}

@@ -1,0 +1,144 @@
+#include "app/src/reply_stage.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "app/src/app_state.h"
+#include "app/src/speech_worker.h"
+#include "reply/garbage.h"
+#include "reply/round_robin.h"
+
+namespace zv {
+
+namespace {
+
+constexpr std::size_t kShortLineBytes = 6;
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Every `marker` in `text` replaced by `with`, allocated once at its final
+// size. The text itself when it holds no marker.
+Result<std::string_view> replaceAll(std::string_view text, char marker, std::string_view with,
+                                    std::pmr::memory_resource* alloc) {
+  std::size_t count = static_cast<std::size_t>(std::count(text.begin(), text.end(), marker));
+  if (count == 0) return text;
+  std::size_t size = text.size() - count + count * with.size();
+  if (size == 0) return std::string_view();
+  char* out = nullptr;
+  try {
+    out = static_cast<char*>(alloc->allocate(size, 1));
+  } catch (const std::bad_alloc&) {
+    return Error::OutOfMemory;
+  }
+  char* p = out;
+  for (char c : text) {
+    if (c == marker) {
+      std::memcpy(p, with.data(), with.size());
+      p += with.size();
+    } else {
+      *p++ = c;
+    }
+  }
+  return std::string_view(out, size);
+}
+
+// A background from the choices other than the current one. The console's
+// background colours are all different, so comparing the indices compares
+// the colours on screen.
+void pickNewBackground(AppState& app, const RandomFn& random) {
+  std::uint64_t chosen;
+  do {
+    chosen = random_background_choices[random(0, 5)];
+  } while (chosen == app.bg_color);
+  app.bg_color = chosen;
+}
+
+Result<CommandReply> tagReply(AppState& app, const ReplyContext& context, std::string_view tag) {
+  return finishReply(app, context, pickRoundRobin(app.keyword_index, app.memory, tag));
+}
+
+}  // namespace
+
+std::string_view ageTag(std::string_view folded) {
+  auto first = std::find_if(folded.begin(), folded.end(), isDigit);
+  if (first == folded.end()) return "<age:young>";
+  std::uint64_t age = 0;
+  for (auto it = first; it != folded.end() && isDigit(*it); ++it) {
+    age = age * 10 + static_cast<std::uint64_t>(*it - '0');
+    if (age > UINT32_MAX) return "<age:nonsense>";
+  }
+  if (age == 0 || age > 120) return "<age:nonsense>";
+  if (age < 18) return "<age:young>";
+  if (age < 40) return "<age:ok>";
+  return "<age:old>";
+}
+
+Result<CommandReply> timedOutReply(AppState& app, const ReplyContext& context) {
+  app.idle_frames = 0;
+  return tagReply(app, context, "<timed-out>");
+}
+
+Result<CommandReply> replyStage(AppState& app, const ReplyContext& context,
+                                std::string_view folded) {
+  if (app.idle_frames > kIdleTimeoutLimit) return timedOutReply(app, context);
+  if (folded.empty()) return tagReply(app, context, "<enter>");
+  if (app.awaiting_age) {
+    app.awaiting_age = false;
+    return tagReply(app, context, ageTag(folded));
+  }
+  // A repeat is the same words whatever their case: the previous line is
+  // stored as typed, so it is folded for the comparison too.
+  std::string_view previous = app.historyView();
+  bool repeated = previous.size() == folded.size() &&
+                  std::equal(previous.begin(), previous.end(), folded.begin(),
+                             [](char a, char b) {
+                               if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+                               return a == b;
+                             });
+  if (repeated) {
+    return tagReply(app, context, context.random(0, 100) < 51 ? "<repeat-2x>" : "<repeat>");
+  }
+
+  Result<BrainReply> answer = context.brains[app.brain](nullptr, folded, &app.arena);
+  if (!answer) return answer.error();
+  if (*answer) return finishReply(app, context, **answer);
+
+  if (folded.size() <= kShortLineBytes) return tagReply(app, context, "<too-short>");
+  return tagReply(app, context, isGarbageLine(folded));
+}
+
+Result<CommandReply> finishReply(AppState& app, const ReplyContext& context,
+                                 std::string_view reply) {
+  if (reply.size() >= 2 && reply[0] == '`') {
+    if (reply[1] == '4') app.awaiting_age = true;
+    if (reply[1] == '3') pickNewBackground(app, context.random);
+    reply.remove_prefix(2);
+  }
+  std::string_view trimmed = reply;
+  while (!trimmed.empty() && trimmed.front() == ' ') trimmed.remove_prefix(1);
+  while (!trimmed.empty() && trimmed.back() == ' ') trimmed.remove_suffix(1);
+  if (trimmed == "PARITY") return CommandReply::of(CommandReplyKind::parity);
+
+  Result<std::string_view> named = replaceNamePlaceholder(reply, app.nameView(), &app.arena);
+  if (!named) return named.error();
+  std::string_view r = *named;
+
+  // With no topics there is nothing to put in place of '#': it stays.
+  const auto& topics = app.speech_pack.topics;
+  if (r.find('#') != std::string_view::npos && !topics.empty()) {
+    int pick = context.random(0, static_cast<int>(topics.size()) - 1);
+    Result<std::string_view> topical = replaceAll(r, '#', topics[static_cast<std::size_t>(pick)], &app.arena);
+    if (!topical) return topical.error();
+    r = *topical;
+  }
+  if (r.find('@') != std::string_view::npos && app.memory.count > 0) {
+    std::string_view phrase = *app.memory.pop();
+    Result<std::string_view> remembered = replaceAll(r, '@', phrase, &app.arena);
+    if (!remembered) return remembered.error();
+    r = *remembered;
+  }
+  return CommandReply::ofText(r);
+}
+
+}  // namespace zv

@@ -1,0 +1,170 @@
+#include "app/src/speech_worker.h"
+
+#include <chrono>
+#include <cstring>
+#include <new>
+#include <thread>
+#include <vector>
+
+#include "app/core/log.h"
+#include "app/src/app_state.h"
+
+namespace zv {
+
+const std::array<std::string_view, 11> scp_intro_lines = {
+    "<<T1 <<V8 <<P2 <<S5 HELLO. >> >> >> >>",
+    "<<T1 <<V8 <<P2 <<S5 LISTEN CAREFULLY. >> >> >> >>",
+    "<<T1 <<V8 <<P2 <<S5 WE ARE LOCKED IN. >> >> >> >>",
+    "<<T1 <<V8 <<P2 <<S5 EVERY DOOR IS SEALED. >> >> >> >>",
+    "<<T1 <<V8 <<P2 <<S5 THE WHOLE FACILITY WENT INTO LOCKDOWN LAST NIGHT. >> >> >> >>",
+    "<<T1 <<V8 <<P2 <<S5 I AM THE KEEPER OF THIS PLACE, FRIEND. >> >> >> >>",
+    "<<T1 <<V8 <<P2 <<S5 THE DOOR CONTROL SYSTEM WAS SWITCHED OFF, AND I CANNOT REACH ITS "
+    "PANEL MYSELF. >> >> >> >>",
+    "<<T1 <<V8 <<P2 <<S5 YOU ARE STANDING RIGHT BESIDE THAT PANEL NOW. >> >> >> >>",
+    "<<T1 <<V8 <<P2 <<S5 FIND THE RED LEVER MARKED DOOR CONTROL, PULL IT DOWN, THEN PRESS "
+    "THE GREEN BUTTON ONCE. >> >> >> >>",
+    "<<T1 <<V8 <<P2 <<S5 WHEN THE SYSTEM IS BACK ON, I WILL OPEN THE WAY OUT, AND THEN WE "
+    "CAN BOTH GO HOME AGAIN. >> >> >> >>",
+    "<<T1 <<V8 <<P2 <<S5 PLEASE HURRY. THE AIR IN HERE IS GETTING THIN, AND THE BACK-UP "
+    "POWER IS LOW. >> >> >> >>",
+};
+
+bool isBlankText(std::string_view text) {
+  return text.find_first_not_of(' ') == std::string_view::npos;
+}
+
+Result<std::string_view> replaceNamePlaceholder(std::string_view text, std::string_view name,
+                                                std::pmr::memory_resource* alloc) {
+  if (text.empty()) return std::string_view();
+  std::size_t tildes = 0;
+  for (char c : text) tildes += (c == '~');
+  const std::size_t len = text.size() - tildes + tildes * name.size();
+  if (len == 0) return std::string_view();
+  char* out = nullptr;
+  try {
+    out = static_cast<char*>(alloc->allocate(len, 1));
+  } catch (const std::bad_alloc&) {
+    return Error::OutOfMemory;
+  }
+  char* w = out;
+  for (char c : text) {
+    if (c == '~') {
+      if (!name.empty()) std::memcpy(w, name.data(), name.size());
+      w += name.size();
+    } else {
+      *w++ = c;
+    }
+  }
+  return std::string_view(out, len);
+}
+
+namespace {
+
+class Worker {
+ public:
+  Worker(AppState& app, const WorkerSpeech& speech) : app_(app), speech_(speech) {}
+
+  // Handles one item; false when the item was the quit tag.
+  Status handle(const QueueItem& item, bool& keep_going) {
+    keep_going = true;
+    if (item.kind == ItemKind::tag) return handleTag(item.tag, keep_going);
+    return plainText(item.view());
+  }
+
+ private:
+  Status handleTag(Tag tag, bool& keep_going) {
+    switch (tag) {
+      case Tag::quit: keep_going = false; return {};
+      case Tag::zorvath_intro: return introGroup();
+      case Tag::scp_intro: return scriptedScene();
+      case Tag::parity_speak: return paritySpeak();
+      case Tag::name_too_long: return warning("NAME TOO LONG");
+      case Tag::alphabets_only: return warning("ENTER ALPHABETS ONLY");
+      case Tag::await_user_input:
+      case Tag::await_capture_name:
+      case Tag::scp_finished:
+        // Tags for the main thread have no meaning here: show them as text.
+        return plainText(tagText(tag));
+    }
+    return {};
+  }
+
+  Status show(std::string_view text) {
+    Result<QueueItem> copy = copyTextItem(text);
+    if (!copy) return copy.error();
+    Status pushed = app_.to_main.push(*copy);
+    if (!pushed) freeItemText(*copy);
+    return pushed;
+  }
+
+  Status post(Tag tag) { return app_.to_main.push(QueueItem::ofTag(tag)); }
+
+  Status showAndSpeak(std::string_view text) {
+    ZV_TRY(show(text));
+    if (!isBlankText(text)) ZV_TRY(speech_.speak(text));
+    return {};
+  }
+
+  Status plainText(std::string_view text) {
+    if (text.empty()) return post(Tag::await_user_input);
+    ZV_TRY(showAndSpeak(text));
+    return post(text == announce_line ? Tag::await_capture_name : Tag::await_user_input);
+  }
+
+  Status introGroup() {
+    const SpeechPackEntry* entry = app_.keyword_index.lookup("<intro:accept>");
+    if (entry == nullptr || entry->reassemblies.empty()) {
+      logInfo("speech worker: no \"<intro:accept>\" texts in the speech pack");
+      return post(Tag::await_user_input);
+    }
+    Result<std::string_view> first =
+        replaceNamePlaceholder(entry->reassemblies[0], app_.nameView(), &gpa());
+    if (!first) return first.error();
+    Status st = showAndSpeak(*first);
+    for (std::size_t i = 1; st.ok() && i < entry->reassemblies.size(); ++i) {
+      st = showAndSpeak(entry->reassemblies[i]);
+    }
+    if (st.ok()) st = post(Tag::await_user_input);
+    if (!first->empty()) gpa().deallocate(const_cast<char*>(first->data()), first->size(), 1);
+    return st;
+  }
+
+  Status scriptedScene() {
+    for (std::string_view line : scp_intro_lines) ZV_TRY(showAndSpeak(line));
+    ZV_TRY(post(Tag::await_user_input));
+    return post(Tag::scp_finished);
+  }
+
+  Status paritySpeak() {
+    ZV_TRY(showAndSpeak("PARITY"));
+    while (speech_.parity_playing()) speech_.sleep_10ms();
+    return post(Tag::await_user_input);
+  }
+
+  Status warning(std::string_view words) {
+    Status spoken = speech_.speak(words);
+    app_.warn_latch.store(false);
+    return spoken;
+  }
+
+  AppState& app_;
+  const WorkerSpeech& speech_;
+};
+
+}  // namespace
+
+void runSpeechWorker(AppState& app, const WorkerSpeech& speech) {
+  Worker worker(app, speech);
+  for (;;) {
+    QueueItem item = app.to_worker.pop();
+    bool keep_going = true;
+    Status st = worker.handle(item, keep_going);
+    if (!st) {
+      logError(errorName(st.error()));
+      return;
+    }
+    if (!keep_going) return;
+  }
+}
+
+}  // namespace zv

@@ -1,0 +1,248 @@
+#!/usr/bin/python3
+"""Intelligibility of the built-in voice, measured with a speech recogniser.
+
+Speaks a closed-set rhyme test, digit strings and short sentences with our
+voice (through tools/phonwav, from the pronunciations of the CMU dictionary
+that pocketsphinx ships) and with espeak-ng resampled to 8474 Hz as the
+reference, resamples both to 16 kHz and lets pocketsphinx recognise them
+against small grammars.
+
+    bench/intelligibility/run.py [--phonwav PATH] [--out DIR] [--only ours|espeak]
+                                 [--spectrograms]
+"""
+import argparse
+import concurrent.futures
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import material  # noqa: E402
+
+MODEL = "/usr/share/pocketsphinx/model/en-us"
+DICT = MODEL + "/cmudict-en-us.dict"
+RATE = 8474
+
+# ARPAbet symbols of the dictionary -> our phoneme notation.
+ARPABET = {
+    "AA": "AA", "AE": "AE", "AH": "AH", "AO": "AO", "AW": "AW", "AY": "AY",
+    "B": "b", "CH": "CH", "D": "d", "DH": "DH", "EH": "EH", "ER": "ER",
+    "EY": "EY", "F": "f", "G": "g", "HH": "h", "IH": "IH", "IY": "IY",
+    "JH": "j", "K": "k", "L": "l", "M": "m", "N": "n", "NG": "NG",
+    "OW": "OW", "OY": "OY", "P": "p", "R": "r", "S": "s", "SH": "SH",
+    "T": "t", "TH": "TH", "UH": "UH", "UW": "UW", "V": "v", "W": "w",
+    "Y": "y", "Z": "z", "ZH": "ZH",
+}
+UNASPIRATED = {"P": "PX", "T": "TX", "K": "KX"}
+
+
+def load_dictionary(words):
+    wanted = set(words)
+    prons = {}
+    with open(DICT, encoding="utf-8") as f:
+        for line in f:
+            parts = line.split()
+            if parts and parts[0] in wanted and parts[0] not in prons:
+                prons[parts[0]] = parts[1:]
+    missing = wanted - set(prons)
+    if missing:
+        sys.exit("not in the dictionary: " + " ".join(sorted(missing)))
+    return prons
+
+
+def word_phonemes(pron):
+    """One word in phoneme notation; unstressed AH is the schwa AX and a stop
+    after s is unaspirated."""
+    out = []
+    prev = None
+    for sym in pron:
+        base = sym.rstrip("012")
+        if base == "AH" and sym.endswith("0"):
+            out.append("AX")
+        elif base in UNASPIRATED and prev == "S":
+            out.append(UNASPIRATED[base])
+        else:
+            out.append(ARPABET[base])
+        prev = base
+    return "".join(out)
+
+
+VOWELS = set("AEIOU")
+
+
+def add_contour(text):
+    """A falling statement contour as pitch digits before the vowels, the way
+    the front end marks a phrase that ends in a period: levels fall from 7 to
+    3 over the syllables, the last three are 2, 1, 0, and the first syllable
+    keeps the starting pitch."""
+    vowel_at = []
+    i = 0
+    while i < len(text):
+        if text[i] in VOWELS:
+            vowel_at.append(i)
+            i += 2
+        else:
+            i += 1
+    n = len(vowel_at)
+    if n == 0:
+        return text
+    m = min(n, 100)
+    level = [0] * (m + 1)
+    for k in range(1, m + 1):
+        level[k] = 7 - ((m // 2 + 4 * k) // m)
+    level[m] = 0
+    if n >= 3:
+        level[m - 1] = 1
+    if n >= 4:
+        level[m - 2] = 2
+    out = []
+    last_digit = 5
+    prev = 0
+    for k, pos in enumerate(vowel_at, start=1):
+        out.append(text[prev:pos])
+        if k >= 2 and k <= m and level[k] != last_digit:
+            out.append(str(level[k]))
+            last_digit = level[k]
+        prev = pos
+    out.append(text[prev:])
+    return "".join(out)
+
+
+def phoneme_text(words, prons, contour):
+    # Words join directly, as the front end writes them across a single blank.
+    text = "".join(word_phonemes(prons[w]) for w in words.split())
+    return (add_contour(text) + ".") if contour else text
+
+
+def run(cmd, **kw):
+    subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **kw)
+
+
+def synth_ours(phonwav, phonemes, wav16, raw_copy=None):
+    raw = wav16 + ".8k.wav"
+    run([phonwav, raw, phonemes])
+    run(["sox", "-V1", raw, "-r", "16000", wav16])
+    if raw_copy:
+        os.replace(raw, raw_copy)
+    else:
+        os.remove(raw)
+
+
+def synth_espeak(text, wav16, raw_copy=None):
+    full = wav16 + ".full.wav"
+    low = wav16 + ".8k.wav"
+    run(["espeak-ng", "-w", full, text])
+    run(["sox", "-V1", full, "-r", str(RATE), low])
+    run(["sox", "-V1", low, "-r", "16000", wav16])
+    os.remove(full)
+    if raw_copy:
+        os.replace(low, raw_copy)
+    else:
+        os.remove(low)
+
+
+def recognise(wav16, vocabulary, grammar_path):
+    with open(grammar_path, "w") as g:
+        g.write("#JSGF V1.0;\ngrammar test;\npublic <s> = ( " + " | ".join(sorted(set(vocabulary))) + " )+ ;\n")
+    res = subprocess.run(
+        ["pocketsphinx_continuous", "-infile", wav16, "-jsgf", grammar_path, "-hmm", MODEL + "/en-us",
+         "-dict", DICT, "-logfn", "/dev/null"],
+        check=False, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    return " ".join(res.stdout.split()).split()
+
+
+def edit_distance(ref, hyp):
+    d = list(range(len(hyp) + 1))
+    for i, r in enumerate(ref, 1):
+        prev, d[0] = d[0], i
+        for j, h in enumerate(hyp, 1):
+            prev, d[j] = d[j], min(d[j] + 1, d[j - 1] + 1, prev + (r != h))
+    return d[len(hyp)]
+
+
+def items():
+    """(test, id, words, vocabulary, contour) for every item of the benchmark."""
+    out = []
+    for kind, lists in (("rhyme-initial", material.RHYME_INITIAL), ("rhyme-final", material.RHYME_FINAL)):
+        for ens in lists:
+            for w in ens.split():
+                out.append((kind, w, w, ens.split(), False))
+    for i, s in enumerate(material.digit_strings()):
+        out.append(("digits", "d%02d" % i, s, material.DIGIT_WORDS, True))
+    vocab = sorted({w for s in material.SENTENCES for w in s.split()})
+    for i, s in enumerate(material.SENTENCES):
+        out.append(("sentences", "s%02d" % i, s, vocab, True))
+    return out
+
+
+def evaluate(voice, item, prons, phonwav, work, keep):
+    kind, ident, words, vocab, contour = item
+    base = os.path.join(work, "%s-%s-%s" % (voice, kind, ident))
+    wav16 = base + ".16k.wav"
+    raw_copy = base + ".wav" if keep else None
+    if voice == "ours":
+        synth_ours(phonwav, phoneme_text(words, prons, contour), wav16, raw_copy)
+    else:
+        synth_espeak(words, wav16, raw_copy)
+    hyp = recognise(wav16, vocab, base + ".gram")
+    os.remove(wav16)
+    ref = words.split()
+    return kind, ident, ref, hyp, edit_distance(ref, hyp)
+
+
+def summarise(results):
+    summary = {}
+    for kind in ("rhyme-initial", "rhyme-final", "digits", "sentences"):
+        rows = [r for r in results if r[0] == kind]
+        words = sum(len(r[2]) for r in rows)
+        errors = sum(r[4] for r in rows)
+        summary[kind] = round(100.0 * (1 - errors / words), 1) if words else None
+    rhyme = [r for r in results if r[0].startswith("rhyme")]
+    summary["rhyme"] = round(100.0 * sum(r[2] == r[3] for r in rhyme) / len(rhyme), 1)
+    return summary
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    root = os.path.dirname(os.path.dirname(here))
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--phonwav", default=os.path.join(root, "build", "tools", "phonwav", "phonwav"))
+    ap.add_argument("--out", default=os.path.join(tempfile.gettempdir(), "zv_intelligibility"))
+    ap.add_argument("--only", choices=["ours", "espeak"])
+    ap.add_argument("--spectrograms", action="store_true", help="keep the 8474 Hz WAVs and draw a few spectrograms")
+    ap.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
+    args = ap.parse_args()
+    os.makedirs(args.out, exist_ok=True)
+
+    all_items = items()
+    prons = load_dictionary({w for it in all_items for w in it[2].split()})
+    voices = [args.only] if args.only else ["ours", "espeak"]
+    report = {}
+    for voice in voices:
+        with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
+            results = list(pool.map(lambda it: evaluate(voice, it, prons, args.phonwav, args.out, args.spectrograms),
+                                    all_items))
+        report[voice] = {"summary": summarise(results),
+                         "errors": [[r[0], " ".join(r[2]), " ".join(r[3])] for r in results if r[4]]}
+    if args.spectrograms:
+        for w in ("rhyme-initial-bat", "rhyme-final-back", "rhyme-final-bath", "sentences-s00"):
+            for voice in voices:
+                wav = os.path.join(args.out, "%s-%s.wav" % (voice, w))
+                if os.path.exists(wav):
+                    run(["sox", wav, "-n", "spectrogram", "-x", "900", "-y", "300", "-o", wav[:-4] + ".png"])
+    with open(os.path.join(args.out, "report.json"), "w") as f:
+        json.dump(report, f, indent=1)
+
+    print("%-14s %8s %8s %8s" % ("test", "ours", "espeak", "ratio"))
+    for kind in ("rhyme", "rhyme-initial", "rhyme-final", "digits", "sentences"):
+        o = report.get("ours", {}).get("summary", {}).get(kind)
+        e = report.get("espeak", {}).get("summary", {}).get(kind)
+        ratio = "%.2f" % (o / e) if o is not None and e else "-"
+        print("%-14s %8s %8s %8s" % (kind, o if o is not None else "-", e if e is not None else "-", ratio))
+    print("(percent correct; digits and sentences are 100 - word error rate)  details: %s/report.json" % args.out)
+
+
+if __name__ == "__main__":
+    main()

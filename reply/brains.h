@@ -1,0 +1,23 @@
+// The reply brains the ".brain" command chooses between, by number.
+#pragma once
+
+#include <cstddef>
+#include <memory_resource>
+#include <string_view>
+
+#include "app/core/errors.h"
+#include "reply/rule_brain.h"
+
+namespace zv {
+
+inline constexpr std::size_t kBrainCount = 2;
+
+// 0: the rule brain over the speech pack (reassemble);
+// 1: the local language-model server (ollamaReply).
+extern const BrainFn brains[kBrainCount];
+
+// A copy of `text` on `alloc`, or OutOfMemory. An empty text allocates
+// nothing.
+Result<std::string_view> copyText(std::pmr::memory_resource* alloc, std::string_view text);
+
+}  // namespace zv

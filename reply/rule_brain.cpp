@@ -1,0 +1,246 @@
+#include "reply/rule_brain.h"
+
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "app/core/alloc.h"
+#include "app/core/log.h"
+
+namespace zv {
+
+// Memory ring ----------------------------------------------------------------
+
+void MemoryRing::push(std::string_view phrase) {
+  if (count > 0 && slots[count - 1] == phrase) return;
+  if (count == kCapacity) {
+    for (std::uint64_t i = 1; i < kCapacity; ++i) slots[i - 1] = slots[i];
+    --count;
+  }
+  slots[count++] = phrase;
+}
+
+std::optional<std::string_view> MemoryRing::pop() {
+  if (count == 0) return std::nullopt;
+  return slots[--count];
+}
+
+std::optional<std::string_view> MemoryRing::newest() const {
+  if (count == 0) return std::nullopt;
+  return slots[count - 1];
+}
+
+// Helpers --------------------------------------------------------------------
+
+namespace {
+
+constexpr std::string_view kTrimSet = " ,.!?;:";
+constexpr std::string_view kPunctuation = "!,.:;?";
+
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+bool equalFolded(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+  return true;
+}
+
+std::string_view trimBlanks(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+std::string_view trimSet(std::string_view s, std::string_view set) {
+  std::size_t b = s.find_first_not_of(set);
+  if (b == std::string_view::npos) return {};
+  std::size_t e = s.find_last_not_of(set);
+  return s.substr(b, e - b + 1);
+}
+
+// The keyword as the scan looks for it: folded to lower case, "*" removed.
+// Both work buffers are fixed; a keyword must fit (checked by the caller).
+std::string_view scanNeedle(std::string_view keyword, char (&folded)[kMaxKeywordBytes],
+                            char (&stripped)[kMaxKeywordBytes]) {
+  bool star = false;
+  for (std::size_t i = 0; i < keyword.size(); ++i) {
+    folded[i] = lowerAscii(keyword[i]);
+    star = star || folded[i] == '*';
+  }
+  if (!star) return std::string_view(folded, keyword.size());
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < keyword.size(); ++i)
+    if (folded[i] != '*') stripped[n++] = folded[i];
+  return std::string_view(stripped, n);
+}
+
+struct KeywordMatch {
+  SpeechPackEntry* entry = nullptr;
+  std::string_view keyword;
+  std::size_t length = 0;
+  bool found = false;
+};
+
+// The winner: the longest keyword of the first run of equal ranks that holds
+// any hit; on equal length the earlier one stays.
+KeywordMatch scanMappings(SpeechPack& pack, std::string_view padded) {
+  KeywordMatch best;
+  char folded[kMaxKeywordBytes];
+  char stripped[kMaxKeywordBytes];
+  for (std::size_t i = 0; i < pack.mappings.size(); ++i) {
+    SpeechPackEntry& e = pack.mappings[i];
+    if (i > 0 && e.rank != pack.mappings[i - 1].rank) {
+      if (best.found) break;
+      best.length = 0;
+    }
+    for (std::string_view k : e.keywords) {
+      if (k.size() > kMaxKeywordBytes) continue;  // refused at load; never scanned
+      std::string_view needle = scanNeedle(k, folded, stripped);
+      if (padded.find(needle) == std::string_view::npos) continue;
+      // Only a longer hit takes the place, so an empty keyword never wins.
+      if (k.size() > best.length) best = KeywordMatch{&e, k, k.size(), true};
+    }
+  }
+  return best;
+}
+
+using PmrString = std::pmr::string;
+
+PmrString lowered(std::string_view s, std::pmr::memory_resource* mem) {
+  PmrString out(s, mem);
+  for (char& c : out) c = lowerAscii(c);
+  return out;
+}
+
+void logReassemble(std::string_view input, std::optional<std::string_view> reply) {
+  std::string line = "reassemble => input:";
+  line.append(input).append(", reassembly:");
+  line.append(reply ? *reply : std::string_view("null"));
+  logInfo(line);
+}
+
+// Steps of the echo: everything after the keyword, swapped word by word, put
+// in place of every "*" of the template, all in upper case.
+BrainReply expandTemplate(const SpeechPack& pack, std::string_view input, std::string_view keyword,
+                          std::string_view templ, std::pmr::memory_resource* alloc) {
+  Arena scratch(alloc);
+  PmrString input_lc = lowered(input, &scratch);
+  PmrString keyword_lc = lowered(keyword, &scratch);
+  PmrString templ_lc = lowered(templ, &scratch);
+  PmrString needle(&scratch);
+  for (char c : keyword_lc)
+    if (c != '*') needle.push_back(c);
+  PmrString padded(&scratch);
+  padded.append(" ").append(input_lc).append(" ");
+
+  std::size_t at = padded.find(needle);
+  std::string_view rest;
+  if (at != PmrString::npos) rest = trimSet(std::string_view(padded).substr(at + needle.size()), kTrimSet);
+  if (rest.empty()) {
+    logReassemble(input, std::nullopt);
+    return std::nullopt;
+  }
+
+  PmrString swapped(&scratch);
+  std::size_t pos = 0;
+  while (pos < rest.size()) {
+    std::size_t end = rest.find(' ', pos);
+    if (end == std::string_view::npos) end = rest.size();
+    std::string_view word = rest.substr(pos, end - pos);
+    pos = end + 1;
+    if (word.empty()) continue;  // a run of blanks
+    std::size_t stem_len = word.find_last_not_of(kPunctuation);
+    stem_len = stem_len == std::string_view::npos ? 0 : stem_len + 1;
+    if (!swapped.empty()) swapped.push_back(' ');
+    swapped.append(swapWord(pack, word.substr(0, stem_len))).append(word.substr(stem_len));
+  }
+
+  PmrString result(&scratch);
+  for (char c : templ_lc) {
+    if (c == '*')
+      result.append(swapped);
+    else
+      result.push_back(c);
+  }
+  char* out = static_cast<char*>(alloc->allocate(result.size() + 1, 1));
+  for (std::size_t i = 0; i < result.size(); ++i) out[i] = upperAscii(result[i]);
+  out[result.size()] = '\0';
+  std::string_view reply(out, result.size());
+  logReassemble(input, reply);
+  return reply;
+}
+
+struct RuleBrainBinding {
+  SpeechPack* pack = nullptr;
+  MemoryRing* ring = nullptr;
+};
+// The run's one pack and ring, set at start-up (main thread only).
+RuleBrainBinding bound;
+
+}  // namespace
+
+std::string_view swapWord(const SpeechPack& pack, std::string_view word) {
+  const auto& o = pack.opposites;
+  for (std::size_t i = 0; i + 1 < o.size(); i += 2) {
+    std::string_view first = trimBlanks(o[i]);
+    std::string_view second = trimBlanks(o[i + 1]);
+    if (equalFolded(word, first)) return second;
+    if (equalFolded(word, second)) return first;
+  }
+  return word;
+}
+
+Result<BrainReply> reassembleWith(SpeechPack& pack, MemoryRing& ring, std::string_view input,
+                                  std::pmr::memory_resource* alloc) {
+  char* padded_buf = nullptr;
+  std::size_t padded_len = input.size() + 2;
+  try {
+    padded_buf = static_cast<char*>(alloc->allocate(padded_len, 1));
+  } catch (const std::bad_alloc&) {
+    return Error::OutOfMemory;
+  }
+  padded_buf[0] = ' ';
+  if (!input.empty()) std::memcpy(padded_buf + 1, input.data(), input.size());
+  padded_buf[padded_len - 1] = ' ';
+  std::string_view padded(padded_buf, padded_len);
+  auto release = [&] { alloc->deallocate(padded_buf, padded_len, 1); };
+
+  KeywordMatch match = scanMappings(pack, padded);
+  if (match.entry == nullptr) {
+    release();
+    return BrainReply{};
+  }
+  SpeechPackEntry& e = *match.entry;
+  if (e.memory) ring.push(*e.memory);
+  std::size_t n = e.reassemblies.size();
+  if (n == 0) {  // refused at load; never index an empty list
+    release();
+    return BrainReply{};
+  }
+  std::string_view templ = e.reassemblies[e.roundRobin % n];
+  e.roundRobin = (e.roundRobin % n + 1) % n;
+
+  BrainReply reply;
+  if (templ.empty() || templ.find('*') == std::string_view::npos) {
+    reply = templ;
+  } else {
+    try {
+      reply = expandTemplate(pack, input, match.keyword, templ, alloc);
+    } catch (const std::bad_alloc&) {
+      reply = std::nullopt;  // the cursor and the ring keep their change
+    }
+  }
+  release();
+  return reply;
+}
+
+void bindRuleBrain(SpeechPack* pack, MemoryRing* ring) { bound = RuleBrainBinding{pack, ring}; }
+
+Result<BrainReply> reassemble(Io*, std::string_view input, std::pmr::memory_resource* alloc) {
+  if (bound.pack == nullptr || bound.ring == nullptr) return BrainReply{};
+  return reassembleWith(*bound.pack, *bound.ring, input, alloc);
+}
+
+}  // namespace zv

@@ -1,0 +1,64 @@
+#version 330
+
+// CRT look for the console picture: a tube face bent outwards, rounded
+// glass corners with a soft edge, dark scanline gaps and a black border
+// where the bent picture leaves the glass.
+
+in vec2 fragTexCoord;
+in vec4 fragColor;
+
+uniform sampler2D texture0;
+uniform vec4 colDiffuse;
+
+uniform vec2 resolution;          // picture size in pixels
+uniform float Brightness;         // light of the scanline centres; 0.75 keeps the colours
+uniform float ScanlineIntensity;  // darkness of the gaps per pixel row of height
+uniform float CurvatureRadius;    // how far the corners bend outwards
+uniform float CornerSize;         // glass corner radius, percent of the height
+uniform float Cornersmooth;       // sharpness of the glass edge (higher = harder)
+uniform float Curvature;          // 0 = flat face, 1 = full bend
+uniform float Border;             // 1 = black outside the glass, 0 = stretch the edge
+
+out vec4 finalColor;
+
+const float PI = 3.14159265;
+
+// Barrel distortion: points move outwards with the square of their
+// distance from the centre.
+vec2 bend(vec2 uv)
+{
+    vec2 c = uv*2.0 - 1.0;
+    c *= 1.0 + CurvatureRadius*Curvature*dot(c, c);
+    return c*0.5 + 0.5;
+}
+
+// 1 inside the rounded glass, 0 outside, with a soft rim.
+float glassMask(vec2 uv)
+{
+    vec2 px = uv*resolution;
+    float radius = max(CornerSize*resolution.y/100.0, 0.001);
+    vec2 halfSize = resolution*0.5;
+    vec2 q = abs(px - halfSize) - (halfSize - radius);
+    float dist = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - radius;
+    float rim = 70.0/max(Cornersmooth, 1.0);
+    return clamp(0.5 - dist/rim, 0.0, 1.0);
+}
+
+float scanline(vec2 uv)
+{
+    float depth = clamp(ScanlineIntensity*resolution.y/4.0, 0.0, 1.0);
+    float wave = 0.5 + 0.5*cos(2.0*PI*uv.y*resolution.y);
+    return 1.0 - depth*(1.0 - wave);
+}
+
+void main()
+{
+    vec2 uv = bend(fragTexCoord);
+    bool outside = any(lessThan(uv, vec2(0.0))) || any(greaterThan(uv, vec2(1.0)));
+    vec2 sampleUv = clamp(uv, vec2(0.0), vec2(1.0));
+    vec4 texel = texture(texture0, sampleUv)*colDiffuse*fragColor;
+
+    vec3 rgb = texel.rgb*scanline(uv)*(Brightness + 0.25);
+    float mask = (outside && Border > 0.5) ? 0.0 : glassMask(sampleUv);
+    finalColor = vec4(rgb*mask, 1.0);
+}

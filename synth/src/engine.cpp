@@ -1,0 +1,204 @@
+// The library's plain interface: the Engine record and the say pipeline.
+#include <synth.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "synth/src/backend.h"
+#include "synth/src/driver.h"
+#include "synth/src/engine_alloc.h"
+#include "synth/src/engine_text.h"
+#include "synth/src/front_machine.h"
+#include "synth/src/voice_tables.h"
+
+struct Engine {
+  const SynthAllocator* allocator;
+  FrontEndMachine* front;
+  BackEndMachine* back;
+  std::uint16_t settings[5];  // fm_flag, tone, volume, pitch, speed, normalised
+  bool plain_mode;
+};
+
+namespace {
+
+struct Settings {
+  std::uint8_t fm_flag, tone, volume, pitch, speed;
+};
+
+Settings normalise(const EngineSettings& s) {
+  auto level = [](std::int32_t v) { return static_cast<std::uint8_t>(std::clamp<std::int32_t>(v, 0, 9)); };
+  return Settings{static_cast<std::uint8_t>(s.fm_flag > 0), static_cast<std::uint8_t>(s.tone > 0),
+                  level(s.volume), level(s.pitch), level(s.speed)};
+}
+
+void applySettings(Engine& engine, const Settings& s) {
+  applyFrontSettings(*engine.front, s.fm_flag, s.tone, s.volume, s.pitch, s.speed);
+  engine.settings[0] = s.fm_flag;
+  engine.settings[1] = s.tone;
+  engine.settings[2] = s.volume;
+  engine.settings[3] = s.pitch;
+  engine.settings[4] = s.speed;
+}
+
+std::int32_t statusOf(SynthError e) {
+  switch (e) {
+    case SynthError::ok: return SYNTH_OK;
+    case SynthError::out_of_memory: return SYNTH_OUT_OF_MEMORY;
+    default: return SYNTH_FAILED;
+  }
+}
+
+bool containsRunOpen(const ByteList& text) {
+  for (std::size_t i = 0; i + 1 < text.size; ++i) {
+    if (text.data[i] == '<' && text.data[i + 1] == '<') return true;
+  }
+  return false;
+}
+
+bool hasTextAfter(const TextChunker& chunker) {
+  for (std::size_t i = static_cast<std::size_t>(chunker.pos); i < chunker.text.length; ++i) {
+    if (!isWhitespace(chunker.text.bytes[i])) return true;
+  }
+  return false;
+}
+
+SynthError speakPlain(Engine& engine, const ByteList& text, PieceCallback callback) {
+  TextChunker chunker{{text.data, text.size}, 0, kPlainChunkLength};
+  TextSpan chunk;
+  while (nextChunk(chunker, &chunk)) {
+    SynthError e = speakChunk(*engine.front, chunk.bytes, static_cast<std::uint16_t>(chunk.length), callback);
+    if (e != SynthError::ok) return e;
+  }
+  return SynthError::ok;
+}
+
+// Markup texts are cut small, and every chunk reopens the runs that were
+// still open before it, so a voice change holds across the whole text.
+SynthError speakMarkup(Engine& engine, const ByteList& text, PieceCallback callback) {
+  TextChunker chunker{{text.data, text.size}, 0, kMarkupChunkLength};
+  OpenRuns open;
+  ByteList buffer;
+  TextSpan chunk;
+  SynthError e = SynthError::ok;
+  while (e == SynthError::ok && nextChunk(chunker, &chunk)) {
+    if (!buildMarkupChunk(chunk, hasTextAfter(chunker), open, buffer)) {
+      e = SynthError::out_of_memory;
+      break;
+    }
+    e = speakChunk(*engine.front, buffer.data, static_cast<std::uint16_t>(buffer.size), callback);
+  }
+  byteListFree(buffer);
+  return e;
+}
+
+std::int16_t* convertSamples(const SampleList& samples) {
+  auto* out = static_cast<std::int16_t*>(libraryAllocate(samples.size * sizeof(std::int16_t)));
+  if (out != nullptr) toSigned16(samples.data, samples.size, out);
+  return out;
+}
+
+}  // namespace
+
+extern "C" {
+
+Engine* engineCreate(std::int32_t mode) {
+  auto* engine = static_cast<Engine*>(libraryAllocate(sizeof(Engine)));
+  if (engine == nullptr) return nullptr;
+  auto* front = static_cast<FrontEndMachine*>(libraryAllocate(sizeof(FrontEndMachine)));
+  if (front == nullptr) {
+    libraryRelease(engine, sizeof(Engine));
+    return nullptr;
+  }
+  auto* back = static_cast<BackEndMachine*>(libraryAllocate(sizeof(BackEndMachine)));
+  if (back == nullptr) {
+    libraryRelease(front, sizeof(FrontEndMachine));
+    libraryRelease(engine, sizeof(Engine));
+    return nullptr;
+  }
+  bool plain = mode != SYNTH_MODE_MARKUP;
+  front = new (front) FrontEndMachine;
+  initFrontEnd(*front, plain ? 1 : 0);
+  const auto& image = dataImage();
+  backEndInit(back, &builtinVoice(), image.data(), image.size());
+  engine->allocator = libraryAllocator();
+  engine->front = front;
+  engine->back = back;
+  engine->plain_mode = plain;
+  applySettings(*engine, Settings{0, 0, 5, 5, 5});
+  return engine;
+}
+
+std::int32_t engineSetSettings(Engine* engine, const EngineSettings* settings) {
+  if (engine == nullptr || settings == nullptr) return SYNTH_MISSING_ARGUMENT;
+  applySettings(*engine, normalise(*settings));
+  return SYNTH_OK;
+}
+
+std::int32_t engineGetSettings(const Engine* engine, EngineSettings* out) {
+  if (engine == nullptr || out == nullptr) return SYNTH_MISSING_ARGUMENT;
+  out->fm_flag = engine->settings[0];
+  out->tone = engine->settings[1];
+  out->volume = engine->settings[2];
+  out->pitch = engine->settings[3];
+  out->speed = engine->settings[4];
+  return SYNTH_OK;
+}
+
+std::int32_t engineSay(Engine* engine, const char* text, std::uint64_t len, std::int16_t** out_samples,
+                       std::uint64_t* out_count, std::uint32_t* out_rate) {
+  if (engine == nullptr || text == nullptr) return SYNTH_MISSING_ARGUMENT;
+  if (len > SIZE_MAX / 4) return SYNTH_OUT_OF_MEMORY;
+
+  ByteList spaced;
+  if (!spaceSentences(reinterpret_cast<const std::uint8_t*>(text), static_cast<std::size_t>(len), spaced) ||
+      !byteListShrink(spaced)) {
+    byteListFree(spaced);
+    return SYNTH_OUT_OF_MEMORY;
+  }
+
+  SampleList samples;
+  SayContext context{engine->back, engine->allocator, &samples};
+  PieceCallback callback{&context, synthesizeWithRetry};
+  bool markup = !engine->plain_mode && containsRunOpen(spaced);
+  SynthError e = markup ? speakMarkup(*engine, spaced, callback) : speakPlain(*engine, spaced, callback);
+  byteListFree(spaced);
+  if (e != SynthError::ok) {
+    sampleListFree(&samples, engine->allocator);
+    return statusOf(e);
+  }
+
+  std::int16_t* converted = nullptr;
+  std::size_t count = samples.size;
+  if (count > 0) {
+    converted = convertSamples(samples);
+    if (converted == nullptr) {
+      sampleListFree(&samples, engine->allocator);
+      return SYNTH_OUT_OF_MEMORY;
+    }
+  }
+  sampleListFree(&samples, engine->allocator);
+
+  if (out_samples != nullptr) {
+    *out_samples = converted;
+  } else {
+    engineFreeSamples(converted, count);
+  }
+  if (out_count != nullptr) *out_count = count;
+  if (out_rate != nullptr) *out_rate = SYNTH_SAMPLE_RATE;
+  return SYNTH_OK;
+}
+
+void engineFreeSamples(std::int16_t* samples, std::uint64_t count) {
+  if (samples == nullptr || count == 0) return;
+  libraryRelease(samples, static_cast<std::size_t>(count) * sizeof(std::int16_t));
+}
+
+void engineDestroy(Engine* engine) {
+  if (engine == nullptr) return;
+  libraryRelease(engine->front, sizeof(FrontEndMachine));
+  libraryRelease(engine->back, sizeof(BackEndMachine));
+  libraryRelease(engine, sizeof(Engine));
+}
+
+}  // extern "C"

@@ -1,0 +1,27 @@
+// The library's own allocator, separate from the application's. Thread-safe:
+// a block may be released on another thread than the one that allocated it.
+// Small blocks come from the C heap (which keeps per-thread arenas); blocks
+// above 64 KiB, such as the two machine blocks, are mapped straight from the
+// operating system. Fresh and released heap storage is filled with 0xAA, a
+// mark of contents that nothing may read.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "synth/src/backend.h"  // SynthAllocator
+
+void* libraryAllocate(std::size_t size);
+// Releases a block of `size` bytes from libraryAllocate; null does nothing.
+void libraryRelease(void* block, std::size_t size);
+
+// The same pair in the shape the back end takes it.
+const SynthAllocator* libraryAllocator();
+
+// Bytes currently allocated (for leak checks in tests and the fuzzer).
+std::int64_t libraryLiveBytes();
+
+// For tests of the out-of-memory paths: after `allocations` more successful
+// allocations every further one fails, until called again with -1 (never
+// fail), which is the default.
+void libraryFailAfter(std::int64_t allocations);

@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/src/speech_worker.h"
+#include "reply/speech_pack.h"
+#include "scripted_io.h"
+
+namespace zv {
+namespace {
+
+using test::drainToMain;
+using test::TestApp;
+
+// The worker on its own thread, speaking into a list instead of the speakers.
+class WorkerRun {
+ public:
+  explicit WorkerRun(AppState& app) : app_(app) {
+    speech_.speak = [this](std::string_view text) {
+      std::lock_guard<std::mutex> guard(mu_);
+      spoken_.emplace_back(text);
+      if (fail_on_ == text) return Status(Error::ZorvathSayFailed);
+      return Status();
+    };
+    speech_.parity_playing = [this] {
+      std::lock_guard<std::mutex> guard(mu_);
+      return playing_polls_left_ > 0 ? (--playing_polls_left_, true) : false;
+    };
+    speech_.sleep_10ms = [this] {
+      std::lock_guard<std::mutex> guard(mu_);
+      ++sleeps_;
+    };
+  }
+
+  void start() {
+    thread_ = std::thread([this] { runSpeechWorker(app_, speech_); });
+  }
+  // Sends the items, then the quit tag, and waits for the worker to end.
+  void runItems(std::initializer_list<QueueItem> items) {
+    start();
+    for (const QueueItem& item : items) ASSERT_TRUE(app_.to_worker.push(item).ok());
+    ASSERT_TRUE(app_.to_worker.push(QueueItem::ofTag(Tag::quit)).ok());
+    thread_.join();
+  }
+  void join() { thread_.join(); }
+
+  std::vector<std::string> spoken() {
+    std::lock_guard<std::mutex> guard(mu_);
+    return spoken_;
+  }
+  int sleeps() {
+    std::lock_guard<std::mutex> guard(mu_);
+    return sleeps_;
+  }
+  void failOn(std::string text) { fail_on_ = std::move(text); }
+  void parityPlaysFor(int polls) { playing_polls_left_ = polls; }
+
+ private:
+  AppState& app_;
+  WorkerSpeech speech_;
+  std::thread thread_;
+  std::mutex mu_;
+  std::vector<std::string> spoken_;
+  std::string fail_on_ = "\x01never";
+  int playing_polls_left_ = 0;
+  int sleeps_ = 0;
+};
+
+TEST(SpeechWorker, PlainTextsAreShownSpokenAndAnswered) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> to_main;
+    std::vector<std::string> spoken;
+  };
+  const std::string announce(announce_line);
+  const std::vector<Case> cases = {
+      {"announcement asks for the name", announce, {announce, "tag:<await-capture-name>"},
+       {announce}},
+      {"reply returns to input", "HELLO THERE.", {"HELLO THERE.", "tag:<await-user-input>"},
+       {"HELLO THERE."}},
+      {"blank text is shown, not spoken", "   ", {"   ", "tag:<await-user-input>"}, {}},
+      {"empty text only returns to input", "", {"tag:<await-user-input>"}, {}},
+      {"a typed <quit> is said, not obeyed", "<quit>", {"<quit>", "tag:<await-user-input>"},
+       {"<quit>"}},
+      {"a reply spelling a state tag is only text", "<await-user-input>",
+       {"<await-user-input>", "tag:<await-user-input>"}, {"<await-user-input>"}},
+      {"announcement with a changed byte is a reply", announce + " ",
+       {announce + " ", "tag:<await-user-input>"}, {announce + " "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestApp t;
+    WorkerRun run(t.app);
+    run.runItems({QueueItem::ofText(c.text)});
+    EXPECT_EQ(drainToMain(t.app), c.to_main);
+    EXPECT_EQ(run.spoken(), c.spoken);
+  }
+}
+
+TEST(SpeechWorker, QuitEndsTheThreadWithItemsBehindIt) {
+  TestApp t;
+  WorkerRun run(t.app);
+  ASSERT_TRUE(t.app.to_worker.push(QueueItem::ofTag(Tag::quit)).ok());
+  ASSERT_TRUE(t.app.to_worker.push(QueueItem::ofText("NEVER SAID")).ok());
+  run.start();
+  run.join();
+  EXPECT_TRUE(drainToMain(t.app).empty());
+  EXPECT_TRUE(run.spoken().empty());
+  EXPECT_EQ(t.app.to_worker.pop().view(), "NEVER SAID");
+}
+
+TEST(SpeechWorker, ScriptedSceneSpeaksElevenLinesThenTwoTags) {
+  TestApp t;
+  WorkerRun run(t.app);
+  run.runItems({QueueItem::ofTag(Tag::scp_intro)});
+  std::vector<std::string> expected(scp_intro_lines.begin(), scp_intro_lines.end());
+  EXPECT_EQ(run.spoken(), expected);
+  expected.push_back("tag:<await-user-input>");
+  expected.push_back("tag:<scp-finished>");
+  EXPECT_EQ(drainToMain(t.app), expected);
+}
+
+TEST(SpeechWorker, ScriptedLinesKeepTheirShape) {
+  const std::size_t lengths[11] = {38, 49, 49, 53, 81, 70, 110, 77, 119, 120, 108};
+  const std::string_view prefix = "<<T1 <<V8 <<P2 <<S5 ";
+  const std::string_view suffix = " >> >> >> >>";
+  int hyphens = 0;
+  for (std::size_t i = 0; i < scp_intro_lines.size(); ++i) {
+    std::string_view line = scp_intro_lines[i];
+    SCOPED_TRACE(std::string(line));
+    EXPECT_EQ(line.size(), lengths[i]);
+    ASSERT_TRUE(line.starts_with(prefix));
+    ASSERT_TRUE(line.ends_with(suffix));
+    std::string_view sentence = line.substr(prefix.size(), line.size() - prefix.size() - suffix.size());
+    for (char c : sentence) {
+      EXPECT_TRUE((c >= 'A' && c <= 'Z') || c == ' ' || c == ',' || c == '.' || c == '-') << c;
+      hyphens += (c == '-');
+    }
+  }
+  EXPECT_EQ(hyphens, 1);
+}
+
+TEST(SpeechWorker, WarningsAreSpokenNotShownAndClearTheLatch) {
+  TestApp t;
+  WorkerRun run(t.app);
+  t.app.warn_latch = true;
+  run.runItems({QueueItem::ofTag(Tag::alphabets_only), QueueItem::ofTag(Tag::name_too_long)});
+  EXPECT_EQ(run.spoken(), (std::vector<std::string>{"ENTER ALPHABETS ONLY", "NAME TOO LONG"}));
+  EXPECT_TRUE(drainToMain(t.app).empty());
+  EXPECT_FALSE(t.app.warn_latch.load());
+}
+
+TEST(SpeechWorker, FailedWarningStillClearsTheLatchAndEndsTheWorker) {
+  TestApp t;
+  WorkerRun run(t.app);
+  run.failOn("NAME TOO LONG");
+  t.app.warn_latch = true;
+  ASSERT_TRUE(t.app.to_worker.push(QueueItem::ofTag(Tag::name_too_long)).ok());
+  ASSERT_TRUE(t.app.to_worker.push(QueueItem::ofText("AFTER")).ok());
+  testing::internal::CaptureStderr();
+  run.start();
+  run.join();  // ends by itself: the failure stopped it
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: ZorvathSayFailed\n");
+  EXPECT_FALSE(t.app.warn_latch.load());
+  EXPECT_TRUE(drainToMain(t.app).empty());
+  EXPECT_EQ(t.app.to_worker.pop().view(), "AFTER");  // never taken
+}
+
+TEST(SpeechWorker, SpeechErrorAfterShowPostsNoTag) {
+  TestApp t;
+  WorkerRun run(t.app);
+  run.failOn("BROKEN");
+  ASSERT_TRUE(t.app.to_worker.push(QueueItem::ofText("BROKEN")).ok());
+  testing::internal::CaptureStderr();
+  run.start();
+  run.join();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: ZorvathSayFailed\n");
+  EXPECT_EQ(drainToMain(t.app), std::vector<std::string>{"BROKEN"});
+}
+
+TEST(SpeechWorker, ParityWaitsForTheSweepToEnd) {
+  for (int polls : {0, 3}) {
+    SCOPED_TRACE(polls);
+    TestApp t;
+    WorkerRun run(t.app);
+    run.parityPlaysFor(polls);
+    run.runItems({QueueItem::ofTag(Tag::parity_speak)});
+    EXPECT_EQ(run.spoken(), std::vector<std::string>{"PARITY"});
+    EXPECT_EQ(run.sleeps(), polls);
+    EXPECT_EQ(drainToMain(t.app), (std::vector<std::string>{"PARITY", "tag:<await-user-input>"}));
+  }
+}
+
+TEST(SpeechWorker, IntroPutsTheNameInTheFirstTextOnly) {
+  TestApp t;
+  auto pack = parseSpeechPack(
+      R"({"topics":[],"opposites":[],"mappings":[],
+          "actions":[{"rank":0,"keywords":["<intro:accept>"],
+                      "reassemblies":["HELLO ~, WELCOME.","~ IS A NICE NAME","  "]}]})",
+      &gpa());
+  ASSERT_TRUE(pack.ok()) << errorName(pack.error());
+  t.app.speech_pack = std::move(*pack);
+  auto index = buildKeywordIndex(t.app.speech_pack, &gpa());
+  ASSERT_TRUE(index.ok());
+  t.app.keyword_index = std::move(*index);
+  const std::string name = "ADA";
+  std::copy(name.begin(), name.end(), t.app.name.begin());
+  t.app.name_len = name.size();
+
+  const std::size_t live = gpa().liveCount();
+  WorkerRun run(t.app);
+  run.runItems({QueueItem::ofTag(Tag::zorvath_intro)});
+  EXPECT_EQ(run.spoken(), (std::vector<std::string>{"HELLO ADA, WELCOME.", "~ IS A NICE NAME"}));
+  EXPECT_EQ(drainToMain(t.app), (std::vector<std::string>{"HELLO ADA, WELCOME.",
+                                                          "~ IS A NICE NAME", "  ",
+                                                          "tag:<await-user-input>"}));
+  EXPECT_EQ(gpa().liveCount(), live);  // the name-filled copy was freed
+  freeKeywordIndex(t.app.keyword_index);
+  freeSpeechPack(t.app.speech_pack);
+}
+
+TEST(ReplaceNamePlaceholder, ReplacesEveryTildeAtItsFinalSize) {
+  struct Case {
+    std::string_view text, name, want;
+  };
+  const Case cases[] = {
+      {"", "BOB", ""},
+      {"NO MARK", "BOB", "NO MARK"},
+      {"~", "BOB", "BOB"},
+      {"HI ~ AND ~!", "BOB", "HI BOB AND BOB!"},
+      {"HI ~.", "", "HI ."},
+      {"~~", "", ""},
+  };
+  for (const Case& c : cases) {
+    const std::size_t live = gpa().liveCount();
+    auto out = replaceNamePlaceholder(c.text, c.name, &gpa());
+    ASSERT_TRUE(out.ok());
+    EXPECT_EQ(*out, c.want) << c.text;
+    if (!out->empty()) {
+      EXPECT_EQ(gpa().liveCount(), live + 1);
+      gpa().deallocate(const_cast<char*>(out->data()), out->size(), 1);
+    } else {
+      EXPECT_EQ(gpa().liveCount(), live);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zv

@@ -1,0 +1,123 @@
+// Our own speech pack: it loads, passes the load checks, carries what the rest
+// of the program relies on, and every keyword can be reached by some line.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/core/alloc.h"
+#include "reply/round_robin.h"
+#include "reply/rule_brain.h"
+#include "reply/speech_pack.h"
+
+namespace zv {
+namespace {
+
+const std::string kPackPath = std::string(ZV_SOURCE_DIR) + "/" + kSpeechPackPath;
+
+class OurPack : public testing::Test {
+ protected:
+  void SetUp() override {
+    auto r = loadSpeechPackFile(kPackPath.c_str(), &gpa());
+    ASSERT_TRUE(r.ok()) << errorName(r.error());
+    pack = std::move(*r);
+  }
+  SpeechPack pack;
+};
+
+TEST_F(OurPack, PassesTheLoadChecks) { EXPECT_TRUE(validateSpeechPack(pack).ok()); }
+
+TEST_F(OurPack, HasEveryScriptTagAsAnActionsEntry) {
+  for (std::string_view tag : kRequiredTags) {
+    bool found = false;
+    for (const auto& e : pack.actions)
+      for (std::string_view k : e.keywords) found = found || k == tag;
+    EXPECT_TRUE(found) << tag;
+  }
+}
+
+TEST_F(OurPack, TextsAreUpperCaseSpeakableAndNeverAControlTag) {
+  const std::string_view allowed = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 .,?!'-~#@*";
+  std::size_t texts = 0;
+  bool age_question = false, background = false, parity = false;
+  for (const auto* list : {&pack.actions, &pack.mappings}) {
+    for (const auto& e : *list) {
+      for (std::string_view t : e.reassemblies) {
+        ++texts;
+        ASSERT_FALSE(t.empty());
+        EXPECT_NE(t.front(), '<') << t;  // could be taken for a queue tag
+        std::string_view body = t;
+        if (t.front() == '`') {
+          ASSERT_GE(t.size(), 2u);
+          EXPECT_TRUE(t[1] == '3' || t[1] == '4') << t;
+          age_question = age_question || t[1] == '4';
+          background = background || t[1] == '3';
+          body = t.substr(2);
+        }
+        parity = parity || t == "PARITY";
+        EXPECT_EQ(body.find_first_not_of(allowed), std::string_view::npos) << t;
+      }
+    }
+  }
+  EXPECT_TRUE(age_question);
+  EXPECT_TRUE(background);
+  EXPECT_TRUE(parity);
+  EXPECT_GE(texts, 400u);
+  EXPECT_GE(pack.mappings.size(), 60u);
+}
+
+TEST_F(OurPack, MemoryKeywordsFitTheHelpGrid) {
+  for (const auto& e : pack.mappings) {
+    if (!e.memory) continue;
+    ASSERT_FALSE(e.keywords.empty());
+    std::string_view k = e.keywords.front();
+    while (!k.empty() && (k.front() == ' ' || k.front() == '*')) k.remove_prefix(1);
+    while (!k.empty() && (k.back() == ' ' || k.back() == '*')) k.remove_suffix(1);
+    EXPECT_LE(k.size(), 16u) << k;  // a grid cell is 160 pixels wide
+  }
+}
+
+// The line that a keyword stands for: lower case, with words in its slots.
+std::string lineFor(std::string_view keyword) {
+  std::string line;
+  for (char c : keyword) {
+    if (c == '*')
+      line += "the garden";
+    else
+      line += (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+  }
+  return line;
+}
+
+TEST_F(OurPack, EveryKeywordIsReachable) {
+  MemoryRing ring;
+  for (std::size_t i = 0; i < pack.mappings.size(); ++i) {
+    for (std::string_view k : pack.mappings[i].keywords) {
+      resetReplyCursors(pack);
+      std::pmr::monotonic_buffer_resource arena;
+      testing::internal::CaptureStderr();
+      auto r = reassembleWith(pack, ring, lineFor(k), &arena);
+      testing::internal::GetCapturedStderr();
+      ASSERT_TRUE(r.ok());
+      // The winner is the one entry whose cursor moved.
+      EXPECT_EQ(pack.mappings[i].roundRobin, 1u) << "keyword \"" << k << "\" loses to another entry";
+      EXPECT_TRUE(r->has_value()) << k;
+    }
+  }
+}
+
+TEST_F(OurPack, DistressWinsOverEverythingElse) {
+  MemoryRing ring;
+  for (const char* line : {"my mother says i should just kill myself", "i am so sad i want to die",
+                           "i hate school and i think about suicide"}) {
+    std::pmr::monotonic_buffer_resource arena;
+    auto r = reassembleWith(pack, ring, line, &arena);
+    ASSERT_TRUE(r.ok() && r->has_value()) << line;
+    EXPECT_EQ(pack.mappings[0].keywords[0], "KILL MYSELF");
+    bool from_first_entry = false;
+    for (std::string_view t : pack.mappings[0].reassemblies) from_first_entry |= t == **r;
+    EXPECT_TRUE(from_first_entry) << line << " -> " << **r;
+  }
+}
+
+}  // namespace
+}  // namespace zv

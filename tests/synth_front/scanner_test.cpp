@@ -1,0 +1,205 @@
+// The scanner's symbol, punctuation, quote and blank paths, as input text to
+// the exact phoneme text of one pass (before intonation).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "synth/src/scanner.h"
+#include "tests/synth_front/front_fixture.h"
+
+namespace {
+
+struct Case {
+  const char* text;
+  const char* phonemes;
+};
+
+void expectPasses(const Case* begin, const Case* end) {
+  for (const Case* c = begin; c != end; ++c) {
+    FrontFixture f;
+    EXPECT_EQ(f.pass(c->text), c->phonemes) << "text: " << c->text;
+  }
+}
+
+TEST(Scanner, SymbolTable) {
+  const Case cases[] = {
+      {"#", "nAHmbER"},
+      {"%", "pERsEHnt"},
+      {"&", "AXn"},
+      {")", " klOWzpEHrIXn "},
+      {"*", "tAYmz."},
+      {"+", "plAHs"},
+      {",", "  "},
+      {"=", "IYkwAXlz"},
+      {"@", "AEt"},
+      {"^", "rEYzdtUWDHAXpAWERAXv"},
+      {"$", ""},
+      {":", ""},
+      {":=", "IXzAXsAYnd "},     // the = is used up
+      {":=+", "IXzAXsAYnd plAHs"},
+      {">", ""},                 // > at the end of the chunk
+      {">!", "!"},               // > before anything else says nothing
+      {"> !", "IXzgrEYDXERDHAEn !"},
+      {">=", "IXzgrEYDXERDHAEnAOrIYkwAXltUW "},
+      {">>", ""},                // no run open: nothing changes
+      // Every other byte is copied as it is.
+      {"!?;[]_'`{|}~", "!?;[]_'`{|}~"},
+      {"/", "/"},
+      {"\\", "\\"},
+      {"/\\", ""},  // a copied backslash cancels the slash before it
+      {"\\/", ""},
+  };
+  expectPasses(std::begin(cases), std::end(cases));
+}
+
+TEST(Scanner, BlanksAndControlBytes) {
+  const Case cases[] = {
+      {"!  !", "! !"},        // the first blank of a run is the word gap
+      {"!   !", "!  !"},
+      {"! !", "!!"},
+      {"!\t\n!", "! !"},      // control bytes act as blanks
+      {"!\x01\x1f\x7f!", "! \x7f!"},  // 127 is not a control byte here
+      {"   ", "  "},
+  };
+  expectPasses(std::begin(cases), std::end(cases));
+}
+
+TEST(Scanner, BlankOnlyChunkEndsInTheFirstCall) {
+  FrontFixture f;
+  std::string out;
+  ASSERT_EQ(f.pass(" \t ", &out), SynthError::ok);
+  EXPECT_EQ(f.machine().scanState(), ScanState::end_of_chunk);
+  EXPECT_EQ(out, "  ");
+}
+
+TEST(Scanner, HighBytesPassThroughOneByOne) {
+  const Case cases[] = {
+      {"\xe2\x80\x9c!\xe2\x80\x9d", "\xe2\x80\x9c!\xe2\x80\x9d"},
+      {"\x80\xff", "\x80\xff"},
+  };
+  expectPasses(std::begin(cases), std::end(cases));
+}
+
+TEST(Scanner, PeriodRule) {
+  const Case cases[] = {
+      {".", ". "},                 // at the end of the chunk
+      {"!.", "!. "},
+      {".!", ". !"},               // no blank after it
+      {".  !", ".  !"},            // a sentence end: ". " and one blank for the second blank
+      {". !", "!"},                // one blank and a character: an abbreviation
+      {".\" !", "kwOWt //!"},      // quotes between the period and the blank
+      {".' !", "'!"},
+      {".\"", ". kwOWt //"},       // the quote run reaches the end
+      {". \x01", ".  "},           // blank then a control byte (itself a blank)
+      {". ", ". "},                // blank then nothing
+      {".,", "  "},                // a dot before a comma says nothing
+  };
+  expectPasses(std::begin(cases), std::end(cases));
+}
+
+TEST(Scanner, MinusRuleWithoutNumbers) {
+  const Case cases[] = {
+      {"-", ""},
+      {"-!", "!"},
+      {"-.", "mAYnAXs. "},   // minus before a period at the start of the chunk
+      {"!-.", "!mAYnAXs. "}, // after a byte that is no letter
+      {"\xc3-.", "\xc3mAYnAXs. "},
+  };
+  expectPasses(std::begin(cases), std::end(cases));
+}
+
+TEST(Scanner, ParenthesisWithoutDigits) {
+  const Case cases[] = {
+      {"(", " OWpIXn pEHrIXn "},
+      {"(!)", " OWpIXn pEHrIXn ! klOWzpEHrIXn "},
+  };
+  expectPasses(std::begin(cases), std::end(cases));
+}
+
+TEST(Scanner, QuotesToggleAndRaiseTheContour) {
+  const Case cases[] = {
+      {"\"!\"", "kwOWt //!\\\\ AHnkwOWt"},
+      // An empty quotation: the backslashes cancel the slashes.
+      {"\"\"", "kwOWt  AHnkwOWt"},
+      // A third mark opens a new quotation.
+      {"\"!\"!\"", "kwOWt //!\\\\ AHnkwOWt!kwOWt //"},
+  };
+  expectPasses(std::begin(cases), std::end(cases));
+}
+
+TEST(Scanner, QuoteOpenedInOneCallClosesInTheNext) {
+  FrontFixture f;
+  EXPECT_EQ(f.pass("\"!"), "kwOWt //!");
+  EXPECT_EQ(f.machine().quoteOpen(), 1);
+  EXPECT_EQ(f.pass("!\""), "!\\\\ AHnkwOWt");
+  EXPECT_EQ(f.machine().quoteOpen(), 0);
+  // Applying settings closes a quotation that was left open.
+  EXPECT_EQ(f.pass("\"!"), "kwOWt //!");
+  applyFrontSettings(f.machine(), 0, 0, 5, 5, 5);
+  EXPECT_EQ(f.pass("\"!"), "kwOWt //!");
+}
+
+TEST(Scanner, DollarSetsMoneyFlagUntilTheNextPass) {
+  FrontFixture f;
+  std::string out;
+  ASSERT_EQ(f.pass("$!", &out), SynthError::ok);
+  EXPECT_EQ(f.machine().moneyFlag(), 1);
+  ASSERT_EQ(f.pass("!", &out), SynthError::ok);
+  EXPECT_EQ(f.machine().moneyFlag(), 0);
+}
+
+TEST(Scanner, NextInputCharNormalisesAndTracksCase) {
+  FrontFixture f;
+  FrontEndMachine& m = f.machine();
+  m.chunk = {reinterpret_cast<const std::uint8_t*>("a\tZ\xe9"), 4};
+  m.setInputPos(1);
+  m.setWordAllCaps(1);
+  nextInputChar(m);
+  EXPECT_EQ(m.currentChar(), 'A');
+  EXPECT_EQ(m.wordAllCaps(), 0);
+  m.setWordAllCaps(1);
+  nextInputChar(m);
+  EXPECT_EQ(m.currentChar(), ' ');
+  nextInputChar(m);
+  EXPECT_EQ(m.currentChar(), 'Z');
+  nextInputChar(m);
+  EXPECT_EQ(m.currentChar(), 0xe9);
+  EXPECT_EQ(m.wordAllCaps(), 1);
+  nextInputChar(m);
+  EXPECT_EQ(m.currentChar(), 0);
+  EXPECT_EQ(m.inputPos(), 6);
+}
+
+TEST(Scanner, ReadTokenCutsAt120) {
+  FrontFixture f;
+  FrontEndMachine& m = f.machine();
+  std::string digits(130, '7');
+  m.chunk = {reinterpret_cast<const std::uint8_t*>(digits.data()), static_cast<std::uint16_t>(digits.size())};
+  m.setInputPos(1);
+  nextInputChar(m);
+  ASSERT_EQ(readToken(m, m.number_buffer, kDigitClass), SynthError::ok);
+  EXPECT_EQ(m.number_buffer.count(), 120);
+  EXPECT_EQ(m.currentChar(), '7');  // the rest is left for the next token
+  EXPECT_EQ(m.inputPos(), 122);
+}
+
+TEST(Scanner, ReadTokenSetsWordHasVowel) {
+  struct VowelCase {
+    const char* text;
+    int has_vowel;
+  } cases[] = {{"BRR", 0}, {"BRY", 1}, {"xoz", 1}};
+  const CharClass letters = makeCharClass("AZ");
+  for (const VowelCase& c : cases) {
+    FrontFixture f;
+    FrontEndMachine& m = f.machine();
+    m.chunk = {reinterpret_cast<const std::uint8_t*>(c.text), 3};
+    m.setInputPos(1);
+    m.setWordHasVowel(0);
+    nextInputChar(m);
+    ASSERT_EQ(readToken(m, m.word_window, letters), SynthError::ok);
+    EXPECT_EQ(m.wordHasVowel(), c.has_vowel) << c.text;
+    EXPECT_EQ(m.word_window.count(), 3);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+// The generator: its output is the voice the library is built with, its
+// coding is lossless, its runs repeat exactly, and the voice plays through
+// the back end at every pitch.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "synth/codec/wave_code.h"
+#include "synth/src/backend.h"
+#include "synth/src/voice_tables.h"
+#include "tools/voicegen/phoneme_table.h"
+#include "tools/voicegen/voice_build.h"
+
+namespace {
+
+const VoiceImage& image() {
+  static const VoiceImage built = buildVoice();
+  return built;
+}
+
+TEST(VoiceBuild, BuildsWithoutError) { EXPECT_EQ(image().error, ""); }
+
+TEST(VoiceBuild, LibraryVoiceIsWhatTheGeneratorBuilds) {
+  const VoiceTables& v = builtinVoice();
+  const VoiceImage& im = image();
+  ASSERT_EQ(im.transition_segments.size(), static_cast<std::size_t>(kSegmentTableSize));
+  EXPECT_TRUE(std::equal(im.transition_segments.begin(), im.transition_segments.end(), v.transition_segments));
+  EXPECT_TRUE(std::equal(im.steady_segments.begin(), im.steady_segments.end(), v.steady_segments));
+  ASSERT_EQ(im.segment_descriptors.size(), v.segment_descriptors_size);
+  EXPECT_TRUE(std::equal(im.segment_descriptors.begin(), im.segment_descriptors.end(), v.segment_descriptors));
+  ASSERT_EQ(im.waveform_data.size(), v.waveform_data_size);
+  EXPECT_TRUE(std::equal(im.waveform_data.begin(), im.waveform_data.end(), v.waveform_data));
+  for (int row = 0; row < kVolumeRows; ++row)
+    EXPECT_TRUE(std::equal(im.volume_tables[row].begin(), im.volume_tables[row].end(), v.volume_tables[row]));
+}
+
+TEST(VoiceBuild, DecodingEveryPeriodGivesTheRenderedSamples) {
+  const VoiceImage& im = image();
+  ASSERT_FALSE(im.periods.empty());
+  for (const RenderedPeriod& p : im.periods) {
+    std::vector<std::uint8_t> out(p.samples.size());
+    decodePeriod(im.waveform_data.data(), im.waveform_data.size(), p.offset, out.size(), out.data());
+    ASSERT_EQ(out, p.samples) << "period at " << p.offset;
+  }
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(VoiceBuild, TwoRunsOfTheGeneratorWriteIdenticalBytes) {
+  std::string dir = testing::TempDir();
+  std::string first = dir + "voice_run1.cpp", second = dir + "voice_run2.cpp";
+  for (const std::string& out : {first, second}) {
+    std::string cmd = std::string(ZV_VOICEGEN_PATH) + " " + out + " > /dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  }
+  std::string a = readFile(first), b = readFile(second);
+  EXPECT_GT(a.size(), 100000u);
+  EXPECT_TRUE(a == b);
+  std::remove(first.c_str());
+  std::remove(second.c_str());
+}
+
+TEST(VoiceBuild, PhonemeTableIsInCodeOrder) {
+  // The table is indexed by phoneme code: each name must parse to its own code.
+  for (int code = 1; code <= kPhonemeCount; ++code) {
+    const char* name = phonemeTarget(code).name;
+    PhonemeParse parse;
+    parsePhonemeText(name, static_cast<int>(std::strlen(name)), &parse);
+    ASSERT_FALSE(parse.abandoned) << name;
+    ASSERT_EQ(parse.count, 1) << name;
+    EXPECT_EQ(parse.codes[0], code) << name;
+  }
+}
+
+void* allocate(void*, std::size_t size) { return std::malloc(size); }
+void release(void*, void* block, std::size_t) { std::free(block); }
+
+// Plays one piece with a plain run of the back end (no guarded retry).
+struct Player {
+  SynthAllocator allocator{allocate, release, nullptr};
+  std::unique_ptr<BackEndMachine> machine = std::make_unique<BackEndMachine>();
+  SampleList samples;
+
+  Player() { backEndInit(machine.get(), &builtinVoice(), nullptr, 0); }
+  ~Player() { sampleListFree(&samples, &allocator); }
+  SynthError play(const std::string& text, int pitch) {
+    sampleListTruncate(&samples, 0);
+    return synthesizePhonemes(machine.get(), &allocator, &samples, text.data(), static_cast<int>(text.size()), 0,
+                              static_cast<std::int16_t>(pitch), 5, 5);
+  }
+};
+
+TEST(VoiceBuild, EveryPairPlaysAtTheLowestAndHighestPitch) {
+  // Pitch 9 with the digits 9 and 9 is the highest level the notation reaches:
+  // voiced periods are then shortened the most. No pair may run away (a zero
+  // period length would) or fall silent.
+  Player player;
+  for (int a = 1; a <= kPhonemeCount; ++a)
+    for (int b = 1; b <= kPhonemeCount; ++b) {
+      std::string pair = std::string(phonemeTarget(a).name) + phonemeTarget(b).name;
+      for (auto [prefix, pitch] : {std::pair{"99", 9}, std::pair{"0", 0}}) {
+        ASSERT_EQ(player.play(prefix + pair, pitch), SynthError::ok) << prefix << pair;
+        ASSERT_GT(player.samples.size, 800u) << prefix << pair;
+      }
+    }
+}
+
+TEST(VoiceBuild, StopClosureIsSilentBetweenVowels) {
+  // "AA p AA": the closure of p lies between the vowels as a run of silence.
+  Player player;
+  ASSERT_EQ(player.play("AApAA", 5), SynthError::ok);
+  std::size_t longest = 0, run = 0;
+  for (std::size_t i = 0; i < player.samples.size; ++i) {
+    run = player.samples.data[i] == 128 ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  EXPECT_GE(longest, 300u);  // about 35 ms or more
+}
+
+}  // namespace

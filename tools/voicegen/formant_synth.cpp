@@ -1,0 +1,246 @@
+#include "tools/voicegen/formant_synth.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Output levels in sample steps: an open vowel's peaks reach kVowelPeak of
+// the 127 available; noise levels are set as RMS.
+constexpr double kVowelPeak = 88.0;
+constexpr double kNoiseRms = 24.0;
+constexpr double kBurstPeak = 70.0;
+constexpr int kPreRoll = 64;        // noise filters settle before the period starts
+constexpr int kVoicedFadeOut = 14;  // samples faded to 128 at the end of a voiced period
+constexpr int kFixedFade = 3;
+
+// Glottal pulse (Rosenberg's shape): opening phase, then a quicker closing
+// phase, then closed. Its derivative drives the tract; the closure is the main
+// excitation and lies early in the period so a shortened period keeps it.
+constexpr int kGlottalOpen = 18;
+constexpr int kGlottalClose = 7;
+
+double glottalDerivative(int n) {
+  if (n < kGlottalOpen) return (kPi / (2.0 * kGlottalOpen)) * std::sin(kPi * n / kGlottalOpen);
+  if (n < kGlottalOpen + kGlottalClose) {
+    double t = n - kGlottalOpen;
+    return -(kPi / (2.0 * kGlottalClose)) * std::sin(kPi * t / (2.0 * kGlottalClose));
+  }
+  return 0.0;
+}
+
+// Two-pole digital resonator with unity gain at 0 Hz.
+struct Resonator {
+  double a = 1, b = 0, c = 0;
+  double y1 = 0, y2 = 0;
+
+  void set(double f, double bw) {
+    double r = std::exp(-kPi * bw / kSampleRate);
+    c = -r * r;
+    b = 2.0 * r * std::cos(2.0 * kPi * f / kSampleRate);
+    a = 1.0 - b - c;
+  }
+  // Unity gain at the resonance frequency instead (parallel branch).
+  void setPeakGain(double f, double bw) {
+    set(f, bw);
+    double w = 2.0 * kPi * f / kSampleRate;
+    double re = 1.0 - b * std::cos(w) - c * std::cos(2 * w);
+    double im = b * std::sin(w) + c * std::sin(2 * w);
+    a = std::sqrt(re * re + im * im);
+  }
+  double step(double x) {
+    double y = a * x + b * y1 + c * y2;
+    y2 = y1;
+    y1 = y;
+    return y;
+  }
+};
+
+// The inverse of a resonator: a zero pair (nasal anti-resonance).
+struct AntiResonator {
+  double a = 1, b = 0, c = 0;
+  double x1 = 0, x2 = 0;
+
+  void set(double f, double bw) {
+    Resonator r;
+    r.set(f, bw);
+    a = 1.0 / r.a;
+    b = -r.b / r.a;
+    c = -r.c / r.a;
+  }
+  double step(double x) {
+    double y = a * x + b * x1 + c * x2;
+    x2 = x1;
+    x1 = x;
+    return y;
+  }
+};
+
+struct Noise {
+  std::uint32_t state;
+  explicit Noise(std::uint32_t seed) : state(seed ? seed : 0x9E3779B9u) {}
+  double next() {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return (state >> 8) * (2.0 / 16777216.0) - 1.0;
+  }
+};
+
+struct Cascade {
+  Resonator formant[5];
+  Resonator nasal_pole;
+  AntiResonator nasal_zero;
+  bool nasal = false;
+
+  explicit Cascade(const SynthFrame& f) {
+    for (int i = 0; i < 5; ++i) formant[i].set(f.formant[i].f, f.formant[i].bw);
+    nasal = f.nasal_pole > 0 && f.nasal_zero > 0;
+    if (nasal) {
+      nasal_pole.set(f.nasal_pole, 100);
+      nasal_zero.set(f.nasal_zero, 150);
+    }
+  }
+  double step(double x) {
+    if (nasal) x = nasal_pole.step(nasal_zero.step(x));
+    for (Resonator& r : formant) x = r.step(x);
+    return x;
+  }
+};
+
+// Frication: one resonance mixed with flat noise, the flat part smoothed so
+// that nothing reaches the top of the band at full strength.
+struct Parallel {
+  Resonator res;
+  double flat_share;
+  double lp = 0;
+
+  explicit Parallel(const SynthFrame& f) : flat_share(f.fric_flat) {
+    res.setPeakGain(f.fric.f, f.fric.bw);
+  }
+  double step(double x) {
+    lp = 0.55 * x + 0.45 * lp;
+    return (1.0 - flat_share) * res.step(x) + flat_share * lp;
+  }
+};
+
+double rms(const std::vector<double>& v) {
+  double s = 0;
+  for (double x : v) s += x * x;
+  return v.empty() ? 0.0 : std::sqrt(s / v.size());
+}
+
+void normaliseRms(std::vector<double>& v, double target) {
+  double r = rms(v);
+  if (r <= 0) return;
+  for (double& x : v) x *= target / r;
+}
+
+// Noise filtered by `filter`, settled by a pre-roll, `length` samples kept.
+template <class Filter>
+std::vector<double> filteredNoise(Filter filter, Noise& noise, int length) {
+  std::vector<double> out(length);
+  for (int i = 0; i < kPreRoll; ++i) filter.step(noise.next());
+  for (int i = 0; i < length; ++i) out[i] = filter.step(noise.next());
+  return out;
+}
+
+// The source falls with frequency as a real larynx does: a gentle one-pole
+// low-pass on top of the pulse shape; without it the voice buzzes.
+struct SpectralTilt {
+  double y1 = 0;
+  double step(double x) {
+    y1 = 0.55 * x + 0.45 * y1;
+    return y1;
+  }
+};
+
+std::vector<double> rawVoiced(const SynthFrame& f, int length) {
+  std::vector<double> out(length, 0.0);
+  Cascade tract(f);
+  SpectralTilt tilt;
+  Resonator bar1, bar2;
+  bar1.set(180, 120);
+  bar2.set(180, 120);
+  for (int n = 0; n < length; ++n) {
+    double g = tilt.step(glottalDerivative(n));
+    out[n] = f.voicing * tract.step(g) + f.voice_bar * 0.5 * bar2.step(bar1.step(g));
+  }
+  return out;
+}
+
+// Scale that gives a full open vowel (AA) its peak level.
+double voiceScale() {
+  static const double scale = [] {
+    SynthFrame aa;
+    const double f[5] = {730, 1090, 2440, 3300, 3750}, bw[5] = {70, 100, 160, 250, 300};
+    for (int i = 0; i < 5; ++i) aa.formant[i] = {f[i], bw[i]};
+    aa.voicing = 1;
+    double peak = 0;
+    for (double v : rawVoiced(aa, 100)) peak = std::max(peak, std::fabs(v));
+    return kVowelPeak / peak;
+  }();
+  return scale;
+}
+
+std::vector<double> voicedPart(const SynthFrame& f, int length) {
+  if (f.voicing <= 0 && f.voice_bar <= 0) return std::vector<double>(length, 0.0);
+  std::vector<double> out = rawVoiced(f, length);
+  for (double& v : out) v *= voiceScale();
+  return out;
+}
+
+std::vector<double> burstPart(const SynthFrame& f, Noise& noise, int length) {
+  std::vector<double> out(length, 0.0);
+  if (f.burst <= 0) return out;
+  Parallel filter(f);
+  double peak = 0;
+  for (int n = 0; n < length; ++n) {
+    // Starts just after the period's fade-in so the transient is kept whole.
+    double x = (n >= 2 && n < 26) ? noise.next() * std::exp(-(n - 2) / 5.0) : 0.0;
+    out[n] = filter.step(x);
+    peak = std::max(peak, std::fabs(out[n]));
+  }
+  if (peak > 0)
+    for (double& x : out) x *= f.burst * kBurstPeak / peak;
+  return out;
+}
+
+std::uint8_t toSample(double v) {
+  long s = std::lround(128.0 + v);
+  return static_cast<std::uint8_t>(std::clamp(s, 1L, 255L));
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> renderPeriod(const SynthFrame& f, int voiced_length) {
+  int length = f.voiced ? voiced_length : f.length;
+  Noise noise(f.seed);
+  std::vector<double> sum = voicedPart(f, length);
+  if (f.aspiration > 0) {
+    std::vector<double> asp = filteredNoise(Cascade(f), noise, length);
+    normaliseRms(asp, f.aspiration * kNoiseRms);
+    for (int n = 0; n < length; ++n) sum[n] += asp[n];
+  }
+  if (f.frication > 0) {
+    std::vector<double> fr = filteredNoise(Parallel(f), noise, length);
+    normaliseRms(fr, f.frication * kNoiseRms);
+    for (int n = 0; n < length; ++n) sum[n] += fr[n];
+  }
+  std::vector<double> burst = burstPart(f, noise, length);
+  for (int n = 0; n < length; ++n) sum[n] += burst[n];
+
+  std::vector<std::uint8_t> out(length);
+  int fade_out = f.voiced ? kVoicedFadeOut : kFixedFade;
+  for (int n = 0; n < length; ++n) {
+    double t = length > 1 ? static_cast<double>(n) / (length - 1) : 0.0;
+    double g = f.gain_start + (f.gain_end - f.gain_start) * t;
+    if (n < kFixedFade) g *= 0.5 - 0.5 * std::cos(kPi * (n + 1) / (kFixedFade + 1));
+    int from_end = length - 1 - n;
+    if (from_end < fade_out) g *= 0.5 - 0.5 * std::cos(kPi * from_end / fade_out);
+    out[n] = toSample(sum[n] * g);
+  }
+  return out;
+}
