@@ -123,7 +123,7 @@ JsonReader::JsonReader(JsonReader&& o) noexcept
 
 JsonReader& JsonReader::operator=(JsonReader&& o) noexcept {
   if (this != &o) {
-    this->~JsonReader();
+    release();
     events_ = o.events_;
     scratch_ = o.scratch_;
     pos_ = o.pos_;
@@ -132,7 +132,9 @@ JsonReader& JsonReader::operator=(JsonReader&& o) noexcept {
   return *this;
 }
 
-JsonReader::~JsonReader() {
+JsonReader::~JsonReader() { release(); }
+
+void JsonReader::release() {
   if (events_ != nullptr) {
     std::pmr::polymorphic_allocator<Events>(scratch_).delete_object(events_);
     events_ = nullptr;

@@ -82,6 +82,7 @@ class JsonReader {
 
  private:
   JsonReader() = default;
+  void release();
   struct Events;
   Events* events_ = nullptr;
   std::pmr::memory_resource* scratch_ = nullptr;

@@ -76,6 +76,42 @@ std::string_view scanNeedle(std::string_view keyword, char (&folded)[kMaxKeyword
   return std::string_view(stripped, n);
 }
 
+// The byte pairs present in the input. A needle with a pair that the input
+// lacks cannot occur in it, which rules out most keywords of a scan without a
+// full substring search. Lives on the stack: the scan allocates nothing.
+class PairSet {
+ public:
+  explicit PairSet(std::string_view text) {
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) set(text[i], text[i + 1]);
+    for (char c : text) bytes_[static_cast<unsigned char>(c) >> 6] |= 1ull << (c & 63);
+  }
+  bool mayContain(std::string_view needle) const {
+    if (needle.size() == 1) {
+      auto c = static_cast<unsigned char>(needle[0]);
+      return (bytes_[c >> 6] >> (c & 63)) & 1u;
+    }
+    for (std::size_t i = 0; i + 1 < needle.size(); ++i)
+      if (!has(needle[i], needle[i + 1])) return false;
+    return true;
+  }
+
+ private:
+  static unsigned index(char a, char b) {
+    return static_cast<unsigned>(static_cast<unsigned char>(a)) << 8 | static_cast<unsigned char>(b);
+  }
+  void set(char a, char b) { pairs_[index(a, b) >> 6] |= 1ull << (index(a, b) & 63); }
+  bool has(char a, char b) const { return (pairs_[index(a, b) >> 6] >> (index(a, b) & 63)) & 1u; }
+  std::uint64_t pairs_[65536 / 64] = {};
+  std::uint64_t bytes_[4] = {};
+};
+
+// Plain substring search, byte for byte.
+bool contains(const PairSet& pairs, std::string_view haystack, std::string_view needle) {
+  if (needle.empty()) return true;
+  if (!pairs.mayContain(needle)) return false;
+  return memmem(haystack.data(), haystack.size(), needle.data(), needle.size()) != nullptr;
+}
+
 struct KeywordMatch {
   SpeechPackEntry* entry = nullptr;
   std::string_view keyword;
@@ -87,6 +123,7 @@ struct KeywordMatch {
 // any hit; on equal length the earlier one stays.
 KeywordMatch scanMappings(SpeechPack& pack, std::string_view padded) {
   KeywordMatch best;
+  const PairSet pairs(padded);
   char folded[kMaxKeywordBytes];
   char stripped[kMaxKeywordBytes];
   for (std::size_t i = 0; i < pack.mappings.size(); ++i) {
@@ -98,7 +135,7 @@ KeywordMatch scanMappings(SpeechPack& pack, std::string_view padded) {
     for (std::string_view k : e.keywords) {
       if (k.size() > kMaxKeywordBytes) continue;  // refused at load; never scanned
       std::string_view needle = scanNeedle(k, folded, stripped);
-      if (padded.find(needle) == std::string_view::npos) continue;
+      if (!contains(pairs, padded, needle)) continue;
       // Only a longer hit takes the place, so an empty keyword never wins.
       if (k.size() > best.length) best = KeywordMatch{&e, k, k.size(), true};
     }

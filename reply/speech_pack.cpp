@@ -41,7 +41,7 @@ Status readStringList(JsonReader& r, std::pmr::vector<std::string_view>& out) {
 enum EntryField : unsigned { f_rank, f_round_robin, f_memory, f_keywords, f_reassemblies };
 constexpr std::uint32_t kEntryRequired = (1u << f_rank) | (1u << f_keywords) | (1u << f_reassemblies);
 
-Status readEntry(JsonReader& r, std::pmr::memory_resource* arena, SpeechPackEntry& e) {
+Status readEntry(JsonReader& r, SpeechPackEntry& e) {
   ZV_TRY(r.beginObject());
   FieldSet seen;
   while (auto key = r.nextKey()) {
@@ -70,20 +70,20 @@ Status readEntry(JsonReader& r, std::pmr::memory_resource* arena, SpeechPackEntr
       r.skipValue();
     }
   }
-  (void)arena;
   return seen.requireAll(kEntryRequired);
 }
 
 }  // namespace
 
-// Reads the entry objects of "actions" or "mappings", in stored order.
+// Reads the entry objects of "actions" or "mappings", in stored order; the
+// entries' lists live in `arena` like the pack's own.
 Status parseSpeechPackEntries(JsonReader& r, std::pmr::memory_resource* arena,
                               std::pmr::vector<SpeechPackEntry>& out) {
   ZV_TRY(r.beginArray());
   while (r.nextElement()) {
     SpeechPackEntry e{0, 0, std::nullopt, std::pmr::vector<std::string_view>(arena),
                       std::pmr::vector<std::string_view>(arena)};
-    ZV_TRY(readEntry(r, arena, e));
+    ZV_TRY(readEntry(r, e));
     out.push_back(std::move(e));
   }
   return {};

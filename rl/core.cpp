@@ -2,6 +2,7 @@
 #include <SDL2/SDL.h>
 #include <epoxy/gl.h>
 #include <stb_image_write.h>
+#include <dlfcn.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <mutex>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "rl/internal.h"
@@ -127,6 +129,22 @@ void logContext(bool multisample) {
         logLine(LogLevel::info, "DISPLAY: Transparent framebuffer is not supported here, window is opaque");
 }
 
+// Mesa's driver keeps small allocations alive after the last context is
+// gone. If the driver is unloaded with the window, leak checkers find them
+// orphaned; pinning the loaded driver keeps them reachable until exit.
+void pinGlDriver() {
+    FILE *maps = std::fopen("/proc/self/maps", "r");
+    if (!maps) return;
+    char line[1024];
+    while (std::fgets(line, sizeof line, maps)) {
+        const char *path = std::strchr(line, '/');
+        if (!path || !std::strstr(path, "_dri.so")) continue;
+        std::string file(path, std::strcspn(path, "\n"));
+        if (void *lib = dlopen(file.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(lib);
+    }
+    std::fclose(maps);
+}
+
 void recordFrameTime(double frame) {
     core.fps_history[core.fps_index] = frame;
     core.fps_index = (core.fps_index + 1) % 30;
@@ -209,6 +227,10 @@ void SetConfigFlags(unsigned int flags) { core.flags = flags; }
 
 void InitWindow(int width, int height, const char *title) {
     if (core.ready) return;
+    // Without a session bus, libdbus (used by SDL for input methods) tries to
+    // start one through X11, spawning a helper and leaking its pipe. A real
+    // session's address is kept.
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
     clockOrigin(true);
     seedRandom();
     closeSdlAtExit();
@@ -226,6 +248,7 @@ void InitWindow(int width, int height, const char *title) {
         }
     }
     SDL_GL_MakeCurrent(core.window, core.gl);
+    pinGlDriver();
     if (core.flags & FLAG_VSYNC_HINT) SDL_GL_SetSwapInterval(1);
     SDL_GetWindowSize(core.window, &core.width, &core.height);
     int dw = core.width;

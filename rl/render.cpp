@@ -111,6 +111,12 @@ bool initRenderer(int screen_width, int screen_height) {
 void closeRenderer() {
     if (!r.ready) return;
     r.vertices.clear();
+    // Unbind first: objects still bound are only marked for deletion.
+    glUseProgram(0);
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDeleteBuffers(1, &r.vbo);
     glDeleteVertexArrays(1, &r.vao);
     glDeleteTextures(1, &r.white_texture);

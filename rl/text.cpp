@@ -155,16 +155,16 @@ float glyphAdvance(const Font &font, int index) {
     return g.advanceX != 0 ? static_cast<float>(g.advanceX) : font.recs[index].width;
 }
 
+// Draws the glyph's own rectangle only: the padding around it in the atlas
+// is transparent, and with pixel-exact sampling drawing it would change no
+// pixel while tripling the area the GPU fills.
 void drawGlyph(const Font &font, int index, Vector2 pos, float size, Color tint) {
     float scale = size / static_cast<float>(font.baseSize);
-    float pad = static_cast<float>(font.glyphPadding);
     const Rectangle &rec = font.recs[index];
     const GlyphInfo &g = font.glyphs[index];
-    Rectangle dst{pos.x + (static_cast<float>(g.offsetX) - pad) * scale,
-                  pos.y + (static_cast<float>(g.offsetY) - pad) * scale, (rec.width + 2 * pad) * scale,
-                  (rec.height + 2 * pad) * scale};
-    Rectangle src{rec.x - pad, rec.y - pad, rec.width + 2 * pad, rec.height + 2 * pad};
-    DrawTexturePro(font.texture, src, dst, Vector2{0, 0}, 0.0f, tint);
+    Rectangle dst{pos.x + static_cast<float>(g.offsetX) * scale, pos.y + static_cast<float>(g.offsetY) * scale,
+                  rec.width * scale, rec.height * scale};
+    DrawTexturePro(font.texture, rec, dst, Vector2{0, 0}, 0.0f, tint);
 }
 
 }  // namespace

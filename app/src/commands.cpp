@@ -10,6 +10,7 @@
 #include "app/core/log.h"
 #include "app/src/app_state.h"
 #include "app/src/calc.h"
+#include "app/src/commands_text.h"
 #include "app/src/commands_voice.h"
 #include "app/src/console.h"
 #include "reply/round_robin.h"
@@ -124,12 +125,8 @@ Result<CommandReply> digestReply(AppState& app, const EVP_MD* md, std::string_vi
 }
 
 Result<CommandReply> nameReply(AppState& app) {
-  std::string text = "YOU ARE SIMPLY KNOWN AS: ";
-  text += app.nameView();
-  text += '.';
-  Result<std::string_view> copy = copyText(&app.arena, text);
-  if (!copy) return copy.error();
-  return CommandReply::ofText(*copy);
+  ShortText text;
+  return (text << "YOU ARE SIMPLY KNOWN AS: " << app.nameView() << '.').reply(&app.arena);
 }
 
 // The whole session starts again; the CRT switch, the brain and the speech
@@ -155,8 +152,9 @@ void resetSettings(AppState& app) {
   setVoiceSettings(app.voice_settings, kDefaultVoiceValues);
 }
 
-// Rows of the command table in match order, after the quit and name rows. The
-// first row whose test passes answers; `handled` false goes to the next row.
+// The command table, in match order. The first row whose test passes answers,
+// even when its argument is bad; `handled` false sends the line on to the
+// reply stage.
 struct RowResult {
   bool handled = false;
   Result<CommandReply> reply = CommandReply::none();
@@ -247,12 +245,16 @@ Result<std::uint64_t> parseCommandNumber(std::string_view text) {
     negative = text[i] == '-';
     ++i;
   }
-  if (i == text.size()) return Error::InvalidCharacter;
-  if (text[i] == '_' || text.back() == '_') return Error::InvalidCharacter;
+  const std::size_t first = i;
+  if (first == text.size()) return Error::InvalidCharacter;
   std::uint64_t value = 0;
   for (; i < text.size(); ++i) {
     char c = text[i];
-    if (c == '_') continue;
+    if (c == '_') {
+      // Only between digits: never first, never last.
+      if (i == first || i + 1 == text.size()) return Error::InvalidCharacter;
+      continue;
+    }
     if (c < '0' || c > '9') return Error::InvalidCharacter;
     std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
     if (negative) {

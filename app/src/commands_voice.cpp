@@ -1,9 +1,9 @@
 #include "app/src/commands_voice.h"
 
 #include <array>
-#include <string>
 
 #include "app/src/app_state.h"
+#include "app/src/commands_text.h"
 
 namespace zv {
 
@@ -51,19 +51,13 @@ std::string_view trimBlanks(std::string_view s) {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-Result<CommandReply> arenaReply(AppState& app, const std::string& text) {
-  Result<std::string_view> copy = copyText(&app.arena, text);
-  if (!copy) return copy.error();
-  return CommandReply::ofText(*copy);
-}
-
 Result<CommandReply> runSingle(AppState& app, const VoiceCommand& cmd, std::string_view arg) {
   Fields f = readFields(app);
-  std::string name(cmd.name);
-  if (arg.empty()) return arenaReply(app, name + " IS " + std::to_string(f[cmd.field]) + ".");
+  ShortText text;
+  if (arg.empty()) return (text << cmd.name << " IS " << f[cmd.field] << '.').reply(&app.arena);
   if (arg.size() != 1 || !isDigit(arg[0]) || arg[0] > cmd.largest) {
     if (cmd.field == kTone) return CommandReply::ofText(kToneRange);
-    return arenaReply(app, name + " MUST BE A DIGIT FROM 0 TO 9.");
+    return (text << cmd.name << " MUST BE A DIGIT FROM 0 TO 9.").reply(&app.arena);
   }
   f[cmd.field] = static_cast<std::uint32_t>(arg[0] - '0');
   writeFields(app, f);
@@ -71,12 +65,12 @@ Result<CommandReply> runSingle(AppState& app, const VoiceCommand& cmd, std::stri
     return CommandReply::ofText(arg[0] == '1' ? "O K, TREBLE TONE IT IS." : "O K, BASS TONE IT IS.");
   }
   if (arg[0] == '0' && !cmd.off_reply.empty()) return CommandReply::ofText(cmd.off_reply);
-  return arenaReply(app, "O K, " + name + " IS NOW " + arg[0] + ".");
+  return (text << "O K, " << cmd.name << " IS NOW " << arg[0] << '.').reply(&app.arena);
 }
 
-std::string fourValues(const Fields& f) {
-  return "TONE " + std::to_string(f[kTone]) + ", VOLUME " + std::to_string(f[kVolume]) +
-         ", PITCH " + std::to_string(f[kPitch]) + ", SPEED " + std::to_string(f[kSpeed]) + ".";
+ShortText& fourValues(ShortText& text, const Fields& f) {
+  return text << "TONE " << f[kTone] << ", VOLUME " << f[kVolume] << ", PITCH " << f[kPitch]
+              << ", SPEED " << f[kSpeed] << '.';
 }
 
 Result<CommandReply> runParam(AppState& app, std::string_view arg) {
@@ -85,9 +79,13 @@ Result<CommandReply> runParam(AppState& app, std::string_view arg) {
     const VoiceValues& d = kDefaultVoiceValues;
     f = {d.tone, d.volume, d.pitch, d.speed, d.bass, d.stereo, d.reverb};
     writeFields(app, f);
-    return arenaReply(app, "O K. " + fourValues(f));
+    ShortText text;
+    return fourValues(text << "O K. ", f).reply(&app.arena);
   }
-  if (arg.empty()) return arenaReply(app, fourValues(f));
+  if (arg.empty()) {
+    ShortText text;
+    return fourValues(text, f).reply(&app.arena);
+  }
   if (arg.size() != 4 || !isDigit(arg[0]) || !isDigit(arg[1]) || !isDigit(arg[2]) ||
       !isDigit(arg[3])) {
     return CommandReply::ofText(kNeedFourDigits);
@@ -95,7 +93,8 @@ Result<CommandReply> runParam(AppState& app, std::string_view arg) {
   if (arg[0] > '1') return CommandReply::ofText(kToneRange);
   for (int i = 0; i < 4; ++i) f[i] = static_cast<std::uint32_t>(arg[i] - '0');
   writeFields(app, f);
-  return arenaReply(app, "O K. " + fourValues(f));
+  ShortText text;
+  return fourValues(text << "O K. ", f).reply(&app.arena);
 }
 
 }  // namespace

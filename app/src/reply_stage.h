@@ -67,8 +67,8 @@ Result<CommandReply> timedOutReply(AppState& app, const ReplyContext& context);
 // "<age:old>" or "<age:nonsense>".
 std::string_view ageTag(std::string_view folded);
 
-// Finishes a brain reply or tag text: a text kind in the reply arena (or the
-// text itself when nothing changed), or the parity kind.
+// Finishes a brain reply or tag text: the finished text, built in the reply
+// arena, or the parity kind. Command replies are never finished.
 Result<CommandReply> finishReply(AppState& app, const ReplyContext& context, std::string_view reply);
 
 }  // namespace zv

@@ -24,6 +24,9 @@ import material  # noqa: E402
 MODEL = "/usr/share/pocketsphinx/model/en-us"
 DICT = MODEL + "/cmudict-en-us.dict"
 RATE = 8474
+# Silence around every recording, the same for both voices: the recogniser
+# needs some to set its levels before the first sound.
+PAD = ["pad", "0.25", "0.25"]
 
 # ARPAbet symbols of the dictionary -> our phoneme notation.
 ARPABET = {
@@ -123,7 +126,7 @@ def run(cmd, **kw):
 def synth_ours(phonwav, phonemes, wav16, raw_copy=None):
     raw = wav16 + ".8k.wav"
     run([phonwav, raw, phonemes])
-    run(["sox", "-V1", raw, "-r", "16000", wav16])
+    run(["sox", "-V1", raw, "-r", "16000", wav16] + PAD)
     if raw_copy:
         os.replace(raw, raw_copy)
     else:
@@ -135,7 +138,7 @@ def synth_espeak(text, wav16, raw_copy=None):
     low = wav16 + ".8k.wav"
     run(["espeak-ng", "-w", full, text])
     run(["sox", "-V1", full, "-r", str(RATE), low])
-    run(["sox", "-V1", low, "-r", "16000", wav16])
+    run(["sox", "-V1", low, "-r", "16000", wav16] + PAD)
     os.remove(full)
     if raw_copy:
         os.replace(low, raw_copy)
@@ -143,9 +146,13 @@ def synth_espeak(text, wav16, raw_copy=None):
         os.remove(low)
 
 
-def recognise(wav16, vocabulary, grammar_path):
+def recognise(wav16, vocabulary, grammar_path, single):
+    """Words heard in the file: one word of the vocabulary when `single`, else
+    any sequence of them."""
+    repeat = "" if single else "+"
     with open(grammar_path, "w") as g:
-        g.write("#JSGF V1.0;\ngrammar test;\npublic <s> = ( " + " | ".join(sorted(set(vocabulary))) + " )+ ;\n")
+        g.write("#JSGF V1.0;\ngrammar test;\npublic <s> = ( " + " | ".join(sorted(set(vocabulary))) + " )"
+                + repeat + " ;\n")
     res = subprocess.run(
         ["pocketsphinx_continuous", "-infile", wav16, "-jsgf", grammar_path, "-hmm", MODEL + "/en-us",
          "-dict", DICT, "-logfn", "/dev/null"],
@@ -186,7 +193,7 @@ def evaluate(voice, item, prons, phonwav, work, keep):
         synth_ours(phonwav, phoneme_text(words, prons, contour), wav16, raw_copy)
     else:
         synth_espeak(words, wav16, raw_copy)
-    hyp = recognise(wav16, vocab, base + ".gram")
+    hyp = recognise(wav16, vocab, base + ".gram", single=kind.startswith("rhyme"))
     os.remove(wav16)
     ref = words.split()
     return kind, ident, ref, hyp, edit_distance(ref, hyp)
@@ -213,10 +220,12 @@ def main():
     ap.add_argument("--only", choices=["ours", "espeak"])
     ap.add_argument("--spectrograms", action="store_true", help="keep the 8474 Hz WAVs and draw a few spectrograms")
     ap.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
+    ap.add_argument("--tests", default="rhyme,digits,sentences", help="comma-separated subset to run")
     args = ap.parse_args()
     os.makedirs(args.out, exist_ok=True)
 
-    all_items = items()
+    wanted = args.tests.split(",")
+    all_items = [it for it in items() if any(it[0].startswith(t) for t in wanted)]
     prons = load_dictionary({w for it in all_items for w in it[2].split()})
     voices = [args.only] if args.only else ["ours", "espeak"]
     report = {}

@@ -10,6 +10,7 @@ usage: lts_bench.py LTS_WORDS_TOOL [--rules FILE] [--top N] [--errors K]
                     [--check-text FILE ...]
 """
 import argparse
+import json
 import math
 import os
 import re
@@ -68,7 +69,9 @@ def tokens(text):
     out, i = [], 0
     while i < len(text):
         c = text[i]
-        if c.islower():
+        if c == ' ':  # a pause, not a sound
+            i += 1
+        elif c.islower():
             out.append(SAME.get(c.upper(), c.upper()))
             i += 1
         elif text[i:i + 2] == 'CH':
@@ -81,6 +84,27 @@ def tokens(text):
         else:
             out.append('?' + c); i += 1
     return out
+
+
+def read_text(path):
+    """The text of a file; for JSON only its string values, without markup."""
+    raw = open(path, encoding='utf-8', errors='replace').read()
+    if not path.endswith('.json'):
+        return raw
+    out = []
+
+    def walk(v):
+        if isinstance(v, str):
+            out.append(v)
+        elif isinstance(v, list):
+            for x in v:
+                walk(x)
+        elif isinstance(v, dict):
+            for x in v.values():
+                walk(x)
+    walk(json.loads(raw))
+    # Voice commands such as <<P3 and script tags are not words.
+    return re.sub(r'<<\w+|<[^>]*>|>>', ' ', '\n'.join(out))
 
 
 def same(a, b):
@@ -154,7 +178,7 @@ def main():
         print('  %-14s %-22s %s' % (w, mine, best))
 
     for path in args.check_text:
-        text = open(path, encoding='utf-8', errors='replace').read()
+        text = read_text(path)
         words = sorted({w.lower() for w in re.findall(r"[A-Za-z]+(?:'[A-Za-z]+)*", text)})
         known = [w for w in words if w in prons]
         mine = run_rules(args.tool, args.rules, known)

@@ -1,5 +1,7 @@
 // lts_words [RULES_FILE]: reads words, one a line, and prints each with the
-// phoneme text the letter-to-sound rules give it ("WORD<TAB>PHONEMES").
+// phoneme text the synthesizer gives it ("WORD<TAB>PHONEMES"), as it would
+// read the word typed in lower case: a lone consonant letter (or Y) is
+// spelled, everything else goes through the letter-to-sound rules.
 // With a rules file the rules are compiled from it at start (for quick
 // iteration on the rules); without one the built-in English set is used.
 #include <cctype>
@@ -9,6 +11,7 @@
 #include <string>
 
 #include "synth/src/lts.h"
+#include "synth/src/spell.h"
 #include "tools/rulegen/rule_compiler.h"
 
 int main(int argc, char** argv) {
@@ -30,10 +33,21 @@ int main(int argc, char** argv) {
     std::string upper;
     for (char c : word) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (upper.size() > kMaxWordLength) upper.resize(kMaxWordLength);
-    CountedBuffer out;
-    out.clear();
-    SynthError e = wordToPhonemes(*rules, upper, out);
-    std::cout << word << '\t' << out.text() << (e == SynthError::ok ? "" : "\t!overflow") << '\n';
+    bool spell = upper.size() == 1 && std::string_view("AEIOU").find(upper[0]) == std::string_view::npos;
+    std::string text;
+    SynthError e = SynthError::ok;
+    if (spell) {
+      spellText(upper, [&text](std::string_view t) {
+        text += t;
+        return SynthError::ok;
+      });
+    } else {
+      CountedBuffer out;
+      out.clear();
+      e = wordToPhonemes(*rules, upper, out);
+      text = out.text();
+    }
+    std::cout << word << '\t' << text << (e == SynthError::ok ? "" : "\t!overflow") << '\n';
   }
   return 0;
 }

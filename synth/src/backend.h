@@ -92,21 +92,19 @@ SynthError synthesizePhonemes(BackEndMachine* machine, const SynthAllocator* all
 // then the steady segment.
 SynthError playPhoneme(BackEndMachine* machine, std::uint8_t code);
 
-// Phoneme codes: 0 pause, 1..43 phonemes, controls below.
-enum PhonemeControl : std::uint8_t {
-  kCodeSpeedUp = 44,      // "["
-  kCodeSpeedDown = 45,    // "]"
-  kCodeDigitNine = 46,    // digits 9..0 are codes 46..55 (55 - d)
-  kCodeDigitZero = 55,
-  kCodePitchUp = 56,      // "/"
-  kCodePitchDown = 57,    // "\"
-  kCodeSpeedBase = 64,    // S<d> is 64 + d
-  kCodeVolumeBase = 74,   // V<d> is 74 + d
-  kCodePause = 84,        // D<d>[d]
-  kCodeTreble = 85,       // T
-  kCodeBass = 86,         // B
-  kCodePhraseStart = 87,  // "!"
-};
+// Phoneme codes: 0 pause, 1..43 phonemes, then the controls.
+inline constexpr std::uint8_t kCodeSpeedUp = 44;      // "["
+inline constexpr std::uint8_t kCodeSpeedDown = 45;    // "]"
+inline constexpr std::uint8_t kCodeDigitNine = 46;    // digits 9..0 are codes 46..55 (55 - d)
+inline constexpr std::uint8_t kCodeDigitZero = 55;
+inline constexpr std::uint8_t kCodePitchUp = 56;      // "/"
+inline constexpr std::uint8_t kCodePitchDown = 57;    // "\"
+inline constexpr std::uint8_t kCodeSpeedBase = 64;    // S<d> is 64 + d
+inline constexpr std::uint8_t kCodeVolumeBase = 74;   // V<d> is 74 + d
+inline constexpr std::uint8_t kCodePause = 84;        // D<d>[d]
+inline constexpr std::uint8_t kCodeTreble = 85;       // T
+inline constexpr std::uint8_t kCodeBass = 86;         // B
+inline constexpr std::uint8_t kCodePhraseStart = 87;  // "!"
 
 // The most codes one piece can give: every byte a "j" (two codes) plus the
 // closing pause.

@@ -7,14 +7,14 @@
 #include "synth/src/commands.h"
 #include "synth/src/scanner.h"
 
-namespace {
-
 bool chunkHasLower(const ChunkText& chunk) {
   for (int i = 0; i < chunk.length; ++i) {
     if (chunk.bytes[i] >= 'a' && chunk.bytes[i] <= 'z') return true;
   }
   return false;
 }
+
+namespace {
 
 // Each pass starts its announced pitch, speed and volume from the current
 // voice, and the voice takes the tone and F/M flag of the settings.
@@ -85,7 +85,7 @@ void takeOverflow(FrontEndMachine& m) {
 
 }  // namespace
 
-SynthError translatePass(FrontEndMachine& m, std::uint16_t input_pos, int* replayed) {
+SynthError translatePass(FrontEndMachine& m, std::uint16_t input_pos, bool has_lower, int* replayed) {
   *replayed = 0;
   m.out_buffer = &m.phoneme_buffer;
   m.setInputPos(input_pos);
@@ -98,7 +98,7 @@ SynthError translatePass(FrontEndMachine& m, std::uint16_t input_pos, int* repla
     takeOverflow(m);
   }
   m.clearOverflow();
-  m.setChunkHasLower(chunkHasLower(m.chunk) ? 1 : 0);
+  m.setChunkHasLower(has_lower ? 1 : 0);
   m.setWordAllCaps(1);
   m.setMoneyFlag(0);
   m.setScanState(ScanState::end_of_chunk);
@@ -115,9 +115,10 @@ SynthError speakChunk(FrontEndMachine& m, const std::uint8_t* bytes, std::uint16
   m.piece_callback = callback;
   m.chunk = {bytes, length};
   std::uint16_t input_pos = 1;
+  bool has_lower = chunkHasLower(m.chunk);  // the same for every pass
   for (;;) {
     int replayed = 0;
-    if (SynthError e = translatePass(m, input_pos, &replayed); e != SynthError::ok) return e;
+    if (SynthError e = translatePass(m, input_pos, has_lower, &replayed); e != SynthError::ok) return e;
     input_pos = static_cast<std::uint16_t>(m.inputPos() - 1);
     bool carried = m.overflowCount() != 0;
     int count = m.phoneme_buffer.count();
@@ -245,6 +246,57 @@ int writeContourDigit(CountedBuffer& b, int pos, int q) {
 
 }  // namespace
 
+namespace {
+
+// Takes out a contour mark and applies it: "#" and "@" open and close
+// explicit pitch, a slash lifts and a backslash lowers the rest of the phrase.
+void applyMark(FrontEndMachine& m, int c, int* lift) {
+  std::int16_t depth = m.explicitPitchDepth();
+  if (c == '#') m.setExplicitPitchDepth(static_cast<std::int16_t>(depth + 1));
+  if (c == '@' && depth > 0) m.setExplicitPitchDepth(static_cast<std::int16_t>(depth - 1));
+  if (c == '/') *lift += 1;
+  if (c == '\\') *lift -= 1;
+}
+
+bool isMark(int c) { return c == '#' || c == '@' || c == '/' || c == '\\'; }
+
+// Writes the digits of one phrase (positions from..end) and returns where
+// the phrase ends after the insertions and deletions.
+int markPhrase(FrontEndMachine& m, int from, int end, bool open_ended, const int (&level)[kMaxLevels + 1],
+               int* last_digit) {
+  CountedBuffer& b = m.phoneme_buffer;
+  int lift = 0;
+  int k = 0;
+  for (int i = from; i <= (open_ended ? b.count() : end);) {
+    int c = b.bytes[i];
+    if (isMark(c)) {
+      applyMark(m, c, &lift);
+      deleteAt(b, i);
+      end -= 1;
+      continue;
+    }
+    if (!isVowelLetter(c)) {
+      ++i;
+      continue;
+    }
+    // The first syllable keeps the pitch that stands before it.
+    k += 1;
+    if (m.explicitPitchDepth() == 0 && k >= 2) {
+      int q = std::clamp((k <= kMaxLevels ? level[k] : 0) + lift, 0, 9);
+      if (q != *last_digit) {
+        int inserted = writeContourDigit(b, i, q);
+        i += inserted;
+        end += inserted;
+        *last_digit = q;
+      }
+    }
+    i += 2;  // the vowel and the second letter of its code
+  }
+  return open_ended ? b.count() : end;
+}
+
+}  // namespace
+
 void applyIntonation(FrontEndMachine& m) {
   CountedBuffer& b = m.phoneme_buffer;
   int level[kMaxLevels + 1] = {};
@@ -253,39 +305,7 @@ void applyIntonation(FrontEndMachine& m) {
   while (from <= b.count()) {
     Phrase p = scanPhrase(b, from);
     if (p.syllables > 0) phraseLevels(p, b.count(), level);
-    bool open_ended = p.ending < 0;
-    int end = p.end;
-    int lift = 0;
-    int k = 0;
-    for (int i = from; i <= (open_ended ? b.count() : end);) {
-      int c = b.bytes[i];
-      int depth = m.explicitPitchDepth();
-      if (c == '#' || c == '@' || c == '/' || c == '\\') {
-        if (c == '#') m.setExplicitPitchDepth(static_cast<std::int16_t>(depth + 1));
-        if (c == '@' && depth > 0) m.setExplicitPitchDepth(static_cast<std::int16_t>(depth - 1));
-        if (c == '/') lift += 1;
-        if (c == '\\') lift -= 1;
-        deleteAt(b, i);
-        end -= 1;
-        continue;
-      }
-      if (isVowelLetter(c)) {
-        k += 1;
-        if (depth == 0 && k >= 2) {
-          int q = std::clamp((k <= kMaxLevels ? level[k] : 0) + lift, 0, 9);
-          if (q != last_digit) {
-            int inserted = writeContourDigit(b, i, q);
-            i += inserted;
-            end += inserted;
-            last_digit = q;
-          }
-        }
-        i += 2;
-        continue;
-      }
-      ++i;
-    }
-    from = (open_ended ? b.count() : end) + 1;
+    from = markPhrase(m, from, p.end, p.ending < 0, level, &last_digit) + 1;
   }
 }
 

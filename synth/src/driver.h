@@ -14,12 +14,15 @@
 SynthError speakChunk(FrontEndMachine& m, const std::uint8_t* bytes, std::uint16_t length,
                       PieceCallback callback);
 
+// True when the chunk holds any lower-case letter a..z.
+bool chunkHasLower(const ChunkText& chunk);
+
 // One pass of translation from 1-based position `input_pos` of the chunk
-// already set in m: replays open runs (plain mode), starts the phoneme buffer
-// with the overflow of the previous pass and translates tokens until the
-// chunk ends or the pass overflows. `replayed` receives how many characters
-// the replay wrote (0 without replay).
-SynthError translatePass(FrontEndMachine& m, std::uint16_t input_pos, int* replayed);
+// already set in m (`has_lower` is chunkHasLower of it): replays open runs
+// (plain mode), starts the phoneme buffer with the overflow of the previous
+// pass and translates tokens until the chunk ends or the pass overflows.
+// `replayed` receives how many characters the replay wrote (0 without replay).
+SynthError translatePass(FrontEndMachine& m, std::uint16_t input_pos, bool has_lower, int* replayed);
 
 // Writes the pitch contour into phoneme_buffer and removes the marks
 // "#", "@", "/" and "\".

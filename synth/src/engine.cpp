@@ -98,6 +98,17 @@ std::int16_t* convertSamples(const SampleList& samples) {
   return out;
 }
 
+// Speech runs at roughly 600 samples per byte of text. Reserving most of that
+// at once spares the list its many growth steps on long texts (each one a copy
+// into fresh memory). Only an optimisation: when it fails the list grows as
+// usual.
+void reserveSamples(SampleList& samples, std::size_t text_length, const SynthAllocator* allocator) {
+  constexpr std::size_t kSamplesPerByte = 600;
+  constexpr std::size_t kLargestReserve = std::size_t{32} << 20;
+  std::size_t estimate = std::min(text_length, kLargestReserve / kSamplesPerByte) * kSamplesPerByte;
+  if (estimate > 0) sampleListReserve(&samples, allocator, estimate);
+}
+
 }  // namespace
 
 extern "C" {
@@ -158,6 +169,7 @@ std::int32_t engineSay(Engine* engine, const char* text, std::uint64_t len, std:
   }
 
   SampleList samples;
+  reserveSamples(samples, spaced.size, engine->allocator);
   SayContext context{engine->back, engine->allocator, &samples};
   PieceCallback callback{&context, synthesizeWithRetry};
   bool markup = !engine->plain_mode && containsRunOpen(spaced);

@@ -2,8 +2,9 @@
 // a block may be released on another thread than the one that allocated it.
 // Small blocks come from the C heap (which keeps per-thread arenas); blocks
 // above 64 KiB, such as the two machine blocks, are mapped straight from the
-// operating system. Fresh and released heap storage is filled with 0xAA, a
-// mark of contents that nothing may read.
+// operating system. Fresh and released heap blocks are filled with 0xAA, a
+// mark of contents that nothing may read; mapped blocks are left as the
+// system gives them.
 #pragma once
 
 #include <cstddef>

@@ -163,8 +163,20 @@ bool buildMarkupChunk(TextSpan chunk, bool rest_has_text, OpenRuns& open, ByteLi
   return true;
 }
 
-void toSigned16(const std::uint8_t* samples, std::size_t count, std::int16_t* out) {
-  for (std::size_t i = 0; i < count; ++i) {
-    out[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>(samples[i] << 8) ^ 0x8000u);
+namespace {
+
+std::int16_t toSigned16(std::uint8_t u) {
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(u << 8) ^ 0x8000u);
+}
+
+}  // namespace
+
+void toSigned16(const std::uint8_t* __restrict samples, std::size_t count, std::int16_t* __restrict out) {
+  // Blocks of a fixed size, which the compiler turns into vector code.
+  constexpr std::size_t kBlock = 32;
+  std::size_t i = 0;
+  for (; i + kBlock <= count; i += kBlock) {
+    for (std::size_t j = 0; j < kBlock; ++j) out[i + j] = toSigned16(samples[i + j]);
   }
+  for (; i < count; ++i) out[i] = toSigned16(samples[i]);
 }

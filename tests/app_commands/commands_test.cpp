@@ -365,6 +365,8 @@ TEST(CommandNumber, ParsesTheArgumentSyntax) {
       {"-0_0", std::uint64_t{0}},
       {"-1", Error::Overflow},
       {"-1x", Error::Overflow},  // the first fault from the left decides
+      {"-1_", Error::Overflow},
+      {"-0_", Error::InvalidCharacter},
       {"1__0", std::uint64_t{10}},
       {"007", std::uint64_t{7}},
       {"_1", Error::InvalidCharacter},

@@ -240,13 +240,16 @@ TEST(FrameLoop, RunsStepsInOrderUntilTheWindowCloses) {
       EXPECT_FALSE(app.started);
       io.down_.insert(KEY_SPACE);
     }
-    if (frames == 3) io.close_ = true;
+    if (frames == 3) {
+      EXPECT_TRUE(app.to_worker.empty());  // announced, not yet handed over
+    }
+    if (frames == 4) io.close_ = true;
     return Status();
   };
   ASSERT_TRUE(runFrameLoop(t.app, io, draw).ok());
-  EXPECT_EQ(frames, 3);
+  EXPECT_EQ(frames, 4);
   EXPECT_TRUE(t.app.started);
-  // Frame 2 started the session, frame 3 announced and handed over.
+  // Frame 2 started the session, frame 3 announced, frame 4 handed over.
   EXPECT_EQ(t.app.state, SessionState::zorvath_render_reply);
   auto item = t.app.to_worker.tryPop();
   ASSERT_TRUE(item.has_value());

@@ -17,26 +17,46 @@ struct Exchange {
 };
 
 const Exchange kSession[] = {
-    {"hello doctor", "?"},
-    {"i feel tired all the time", "?"},
-    {"i have not been sleeping well", "?"},
-    {"my boss keeps shouting at me", "?"},
-    {"i think he wants me to quit", "?"},
-    {"because i made a mistake last month", "?"},
-    {"my mother says i am too sensitive", "?"},
-    {"ok", "?"},
-    {"i am afraid i will lose my job", "?"},
-    {"sometimes i feel like nobody listens to me", "?"},
-    {"you are just a machine", "?"},
-    {"asdfgh qwerty zxcvb", "?"},
-    {"i dreamt i was falling from a tall building", "?"},
-    {"i want to be happy again", "?"},
-    {"i don't know", "?"},
-    {"my friends say i should take a holiday", "?"},
-    {"i can't stop worrying about money", "?"},
-    {"why do i always feel this way", "?"},
-    {"i remember when i was happy as a child", "?"},
-    {"thank you for listening", "?"},
+    {"hello doctor",
+     "HELLO, ~. HOW ARE YOU FEELING TODAY?"},
+    {"i feel tired all the time",
+     "HOW HAVE YOU BEEN SLEEPING?"},
+    {"my boss keeps shouting at me",
+     "TELL ME ABOUT YOUR WORK."},
+    {"i think he wants me to quit",
+     "DO YOU REALLY THINK HE WANTS YOU TO QUIT?"},
+    {"because i made a mistake last month",
+     "IS THAT THE REAL REASON?"},
+    {"my mother says i am too sensitive",
+     "TELL ME MORE ABOUT YOUR MOTHER."},
+    {"hmm",
+     "PLEASE SAY A LITTLE MORE."},
+    {"the trains were late again this morning",
+     "PLEASE GO ON."},
+    {"i am afraid i will lose my job",
+     "WHEN DID THIS FEAR BEGIN?"},
+    {"sometimes i feel like nobody listens to me",
+     "WHY DO YOU FEEL NOBODY LISTENS TO YOU?"},
+    {"you are just a machine",
+     "DO COMPUTERS WORRY YOU?"},
+    {"asdfgh qwerty zxcvb",
+     "I DO NOT UNDERSTAND THAT. PLEASE USE PLAIN WORDS."},
+    {"i dreamt i was falling from a tall building",
+     "REALLY, YOU WERE FALLING FROM A TALL BUILDING? WHAT DOES THAT DREAM SUGGEST TO YOU?"},
+    {"i want to be happy again",
+     "WHY DO YOU WANT TO BE HAPPY AGAIN?"},
+    {"i don't know",
+     "YOU DO NOT SEEM QUITE CERTAIN."},
+    {"my friends say i should take a holiday",
+     "TELL ME ABOUT YOUR FRIENDS."},
+    {"i can't stop worrying about money",
+     "HOW DO YOU FEEL ABOUT MONEY?"},
+    {"why do i always feel this way",
+     "CAN YOU THINK OF A SPECIFIC EXAMPLE?"},
+    {"i remember when i was happy as a child",
+     "DO YOU OFTEN THINK OF WHEN YOU WERE HAPPY AS A CHILD?"},
+    {"thank you for listening",
+     "YOU ARE WELCOME, ~."},
 };
 
 TEST(Conversation, ReadsLikeAPsychologist) {
@@ -61,8 +81,12 @@ TEST(Conversation, ReadsLikeAPsychologist) {
       reply = pickRoundRobin(*index, ring, line.size() <= 6 ? "<too-short>" : isGarbageLine(line));
     }
     EXPECT_EQ(reply, x.reply) << "after: " << x.line;
-    std::printf("    {\"%s\",\n     \"%s\"},\n", x.line, std::string(reply).c_str());
   }
+  // The subjects it heard about, remembered in order for a later "@".
+  const char* remembered[] = {"YOUR SLEEP", "YOUR WORK", "YOUR MOTHER", "YOUR FEARS",
+                              "YOUR DREAMS", "YOUR FRIENDS", "MONEY"};
+  ASSERT_EQ(ring.count, std::size(remembered));
+  for (std::size_t i = 0; i < ring.count; ++i) EXPECT_EQ(ring.slots[i], remembered[i]);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The rule brain: picking the keyword, the reply cursor, the echo with its
 // word swaps, the memory ring and the log line.
 #include <new>
+#include <type_traits>
 
 #include "reply/rule_brain.h"
 #include "tests/reply_brain/fixture.h"
@@ -51,6 +52,9 @@ TEST_F(RuleBrain, PicksFromTheFirstRunOfEqualRanksThatMatches) {
       {"blanks in a keyword are part of it", entry(1, R"(" he ")", R"("HE")"), "the hen", "<none>"},
       {"the input's ends count as blanks", entry(1, R"(" he ")", R"("HE")"), "he", "HE"},
       {"keywords match in any case", entry(1, R"("MOTHER")", R"("M")"), "my mother", "M"},
+      {"bytes above 127 match too", entry(1, R"("caf\u00e9 n")", R"("CAFE")"), "un caf\xc3\xa9 noir", "CAFE"},
+      {"a one-byte keyword", entry(1, R"("q")", R"("Q")") + "," + entry(1, R"("z")", R"("Z")"), "a z b", "Z"},
+      {"every pair of the keyword must be there", entry(1, R"("abcd")", R"("ABCD")"), "ab bc cd abd", "<none>"},
   };
   for (auto& c : cases) {
     SpeechPack pack = makePack(c.mappings);
@@ -229,8 +233,7 @@ TEST_F(RuleBrain, ReassembleUsesTheBoundPackAndRing) {
   ASSERT_TRUE(bound.ok() && bound->has_value());
   EXPECT_EQ(**bound, "WOOF");
   EXPECT_EQ(ring.newest(), "DOGS");
-  BrainFn fn = reassemble;  // has the shape of the brains table
-  EXPECT_NE(fn, nullptr);
+  static_assert(std::is_same_v<decltype(&reassemble), BrainFn>);  // fits the brains table
 }
 
 }  // namespace

@@ -47,7 +47,8 @@ EngineApi fakeApi() {
         if (fake->sayStatus != 0) return fake->sayStatus;
         *rate = 8474;
         *count = fake->samples.size();
-        *out = fake->returnNull ? nullptr : fake->samples.data();
+        static int16_t empty[1];
+        *out = fake->returnNull ? nullptr : fake->samples.empty() ? empty : fake->samples.data();
         return 0;
       },
       [](int16_t*, uint64_t count) {
@@ -58,6 +59,11 @@ EngineApi fakeApi() {
 
 class VoiceOutput : public testing::Test {
  protected:
+  static void SetUpTestSuite() {
+    // Sounds need an open device; the dummy driver plays into nothing.
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    InitAudioDevice();
+  }
   void SetUp() override { fake = &f; }
   void TearDown() override { fake = nullptr; }
   Fake f;
@@ -132,7 +138,9 @@ TEST_F(VoiceOutput, SoundsAreMadeAndEngineBufferReturned) {
   for (const Case& c : cases) {
     SpokenSound r = synthesizeSound(&a, api, kEngine, "HELLO", c.word);
     ASSERT_TRUE(r.loaded);
-    EXPECT_EQ(r.sound.frameCount, c.frames) << std::hex << c.word;
+    // The sound holds the frames converted to the device's rate.
+    const std::uint64_t deviceRate = r.sound.stream.sampleRate;
+    EXPECT_NEAR(r.sound.frameCount, double(c.frames) * deviceRate / 8474, 1.0) << std::hex << c.word;
     EXPECT_EQ(f.freedCount, 800u);
     UnloadSound(r.sound);
   }

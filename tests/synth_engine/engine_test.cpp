@@ -165,9 +165,24 @@ TEST_F(EngineTest, ModeOneOnlyIsMarkup) {
   for (std::int32_t mode : {0, 2, -1}) EXPECT_GT(secondCall(mode), markup + 8000) << mode;
 }
 
+TEST_F(EngineTest, MarkupModeReopensOpenRunsInEveryChunk) {
+  // Markup texts are cut into chunks of at most 120 bytes, and each chunk
+  // opens the runs left open before it again: the pause of "<<D1" sounds
+  // once per chunk (at least three here).
+  std::string words;
+  for (int i = 0; i < 60; ++i) words += "hello ";
+  Engine* e = engineCreate(1);
+  Said plain_words = say(e, words);
+  Said with_run = say(e, "<<D1 " + words);
+  engineDestroy(e);
+  ASSERT_EQ(plain_words.status, 0);
+  ASSERT_EQ(with_run.status, 0);
+  EXPECT_GT(with_run.count, plain_words.count + 3 * 8256);
+}
+
 TEST_F(EngineTest, UnclosedRunInPlainModeEnds) {
   Engine* e = engineCreate(0);
-  Said s = say(e, "% <<P3 %");
+  Said s = say(e, "say <<P3 HELLO");
   EXPECT_EQ(s.status, 0);
   Said again = say(e, "%");
   EXPECT_EQ(again.status, 0);

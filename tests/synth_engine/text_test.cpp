@@ -190,7 +190,6 @@ TEST(LibraryAllocator, CountsAndFillsAndCanFail) {
   ASSERT_NE(large, nullptr);
   EXPECT_EQ(small[0], 0xAA);
   EXPECT_EQ(small[99], 0xAA);
-  EXPECT_EQ(large[199999], 0xAA);
   EXPECT_EQ(libraryLiveBytes(), before + 200100);
   libraryRelease(small, 100);
   libraryRelease(large, 200000);

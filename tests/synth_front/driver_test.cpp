@@ -219,3 +219,30 @@ TEST(SpeakChunk, ErrorsEndTheChunk) {
 }
 
 }  // namespace
+
+namespace {
+
+// A word read by the rules is written in one piece; "OX" sixty times makes
+// 240 characters, more than a pass holds, so it lands in the overflow of an
+// empty pass.
+const std::string kOverlongWord = [] {
+  std::string w;
+  for (int i = 0; i < 60; ++i) w += "OX";
+  return w;
+}();
+
+TEST(SpeakChunk, TokenThatOverflowsAnEmptyPassIsStillSpoken) {
+  FrontFixture probe;
+  std::string first_pass;
+  ASSERT_EQ(probe.pass(kOverlongWord, &first_pass), SynthError::ok);
+  ASSERT_EQ(probe.machine().phoneme_buffer.count(), 0) << "the fixture word no longer overflows: " << first_pass;
+
+  FrontFixture f;
+  ASSERT_EQ(f.speak(kOverlongWord + " 5"), SynthError::ok);
+  std::string all;
+  for (const Piece& p : f.pieces()) all += withoutDigits(p.text);
+  EXPECT_EQ(all.size(), first_pass.size() - 1 + 4) << all;  // the word without "|", then "fAYv"
+  EXPECT_EQ(all.substr(all.size() - 4), "fAYv");
+}
+
+}  // namespace

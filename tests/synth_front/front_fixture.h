@@ -30,7 +30,7 @@ class FrontFixture {
   SynthError pass(std::string_view text, std::string* out) {
     setChunk(text);
     int replayed = 0;
-    SynthError e = translatePass(*m_, 1, &replayed);
+    SynthError e = translatePass(*m_, 1, chunkHasLower(m_->chunk), &replayed);
     *out = std::string(m_->phoneme_buffer.text());
     if (m_->overflowCount() > 0) *out += "|" + std::string(m_->overflowText());
     return e;

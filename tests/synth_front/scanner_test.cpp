@@ -203,3 +203,63 @@ TEST(Scanner, ReadTokenSetsWordHasVowel) {
 }
 
 }  // namespace
+
+namespace {
+
+// The scanner's own rules around digits; the number words come from the
+// number reader.
+TEST(Scanner, PunctuationAroundNumbers) {
+  const Case cases[] = {
+      {"3.14", "THrIYpOYntwAHnfAOr"},
+      {".5", "pOYntfAYv"},                    // a period before a digit at the start
+      {"$.05", "fAYvsEHnts"},                 // cents: cardinal, "sEHnt", "s"
+      {"$.01", "wAHnsEHnt"},                  // one cent: no "s"
+      {"-5", "mAYnAXsfAYv"},
+      {"!-5", "!mAYnAXsfAYv"},
+      {"5 - 3", "fAYvmAYnAXsTHrIY"},          // after a number: minus
+      {"1ST - 5TH", "fERstTHrUWfIHfTH"},      // after an ordinal: through
+      {"(555)", "fAYvfAYvfAYv"},              // an area code uses up the ")"
+      {"(500)", "fAYvhAHndrAXd"},
+      {"(12)", " OWpIXnpEHrIXn twEHlv klOWzpEHrIXn "},
+      {"(12.5)", " OWpIXnpEHrIXn twEHlvpOYntfAYv klOWzpEHrIXn "},
+      {"(1234)", " OWpIXnpEHrIXn twEHlvTHERDXIYfAOr klOWzpEHrIXn "},  // four digits read as a year
+      {"<=5", "IXzlEHsDHAEnAOrIYkwAXltUW fAYv"},
+      {"1  2", "wAHn tUW"},
+      {"1   2", "wAHn  tUW"},
+      {"1.  2", "wAHn.  tUW"},                // a sentence end after a number
+  };
+  expectPasses(std::begin(cases), std::end(cases));
+}
+
+TEST(Scanner, LetterBeforeMinusSaysNoMinus) {
+  FrontFixture f;
+  std::string out = f.pass("X-5");
+  EXPECT_EQ(out.find("mAYnAXs"), std::string::npos) << out;
+  EXPECT_EQ(out.substr(out.size() - 4), "fAYv");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Scanner, PeriodAfterAnAbbreviationAtASentenceEnd) {
+  FrontFixture f;
+  // The sentence spacing leaves two blanks: ". " for the period, then one
+  // blank for the second blank of the run.
+  std::string out = f.pass("MR.  SMITH");
+  EXPECT_EQ(out.substr(0, 9), "EHmAAr.  ") << out;
+  FrontFixture g;
+  out = g.pass("MR. SMITH");  // one blank: no period text
+  EXPECT_EQ(out.substr(0, 6), "EHmAAr") << out;
+  EXPECT_EQ(out.find('.'), std::string::npos) << out;
+}
+
+TEST(Scanner, RunWithoutCommandsLeavesTheLetterToTheWordReader) {
+  FrontFixture f;
+  EXPECT_EQ(f.pass("<<X"), "EHks");  // a lone X is spelled
+  EXPECT_EQ(f.machine().voiceDepth(), 1);
+  ASSERT_EQ(f.machine().saved_count, 1);
+  EXPECT_EQ(f.machine().saved_commands[0][0], 2);  // "<<"
+}
+
+}  // namespace

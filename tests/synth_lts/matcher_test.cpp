@@ -17,11 +17,15 @@ constexpr const char* kProperties =
     "property vowel AEIOUY\n"
     "property front EIY\n";
 
-// Compiles `rules` with the usual letter properties; every letter's list
-// ends with a catch-all that says nothing.
+// Compiles `rules` with the usual letter properties; every letter whose list
+// has no catch-all of its own gets one that says nothing.
 CompiledRules compile(const std::string& rules, const std::string& greedy = "greedy _ end") {
   std::string source = std::string(kProperties) + greedy + "\n" + rules + "\n";
-  for (char c = 'A'; c <= 'Z'; ++c) source += std::string("[") + c + "]=\n";
+  for (char c = 'A'; c <= 'Z'; ++c) {
+    std::string catch_all = std::string("[") + c + "]=";
+    if (rules.rfind(catch_all, 0) != 0 && rules.find("\n" + catch_all) == std::string::npos)
+      source += catch_all + "\n";
+  }
   CompiledRules out;
   std::string error;
   EXPECT_TRUE(compileRules(source, out, error)) << error;
@@ -30,6 +34,7 @@ CompiledRules compile(const std::string& rules, const std::string& greedy = "gre
 }
 
 std::string say(const CompiledRules& r, std::string_view word) {
+  if (r.image.empty()) return "(no rules)";
   CountedBuffer out;
   out.clear();
   EXPECT_EQ(wordToPhonemes(r.set, word, out), SynthError::ok);
@@ -56,7 +61,7 @@ TEST(RuleMatcher, PlainContextsAndTheWordEdges) {
 }
 
 TEST(RuleMatcher, WindowHoldsTheNextWordsFirstLetter) {
-  CompiledRules r = compile("[A]__V=EY\n");
+  CompiledRules r = compile("[A]_V=EY\n");
   CountedBuffer window, out;
   out.clear();
   buildRuleWindow(window, "A", 'V');
@@ -84,8 +89,9 @@ TEST(RuleMatcher, ConsonantClasses) {
   expectSays(compile("[B]*E=b\n"), {{"BE", ""}, {"BSE", "b"}, {"BSTE", "b"}});
   expectSays(compile("[B]^E=b\n"), {{"BSE", "b"}, {"BSTE", ""}, {"BE", ""}});
   expectSays(compile("[B].=b\n"), {{"BD", "b"}, {"BT", ""}, {"BA", ""}});
-  // A marked class takes another letter when the symbol after it fails.
-  expectSays(compile("[B]:T=b\n"), {{"BSST", "b"}, {"BT", "b"}, {"BSSA", ""}});
+  // A marked class takes another letter when the symbol after it fails; it
+  // never gives back the consonant it took first.
+  expectSays(compile("[B]:T=b\n"), {{"BSST", "b"}, {"BST", "b"}, {"BT", ""}, {"BSSA", ""}});
 }
 
 TEST(RuleMatcher, QuCountsAsAConsonantLookingLeft) {

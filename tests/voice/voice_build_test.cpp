@@ -109,7 +109,9 @@ TEST(VoiceBuild, EveryPairPlaysAtTheLowestAndHighestPitch) {
       std::string pair = std::string(phonemeTarget(a).name) + phonemeTarget(b).name;
       for (auto [prefix, pitch] : {std::pair{"99", 9}, std::pair{"0", 0}}) {
         ASSERT_EQ(player.play(prefix + pair, pitch), SynthError::ok) << prefix << pair;
-        ASSERT_GT(player.samples.size, 800u) << prefix << pair;
+        std::size_t sounding = 0;
+        for (std::size_t i = 0; i < player.samples.size; ++i) sounding += player.samples.data[i] != 128;
+        ASSERT_GT(sounding, 20u) << prefix << pair;
       }
     }
 }

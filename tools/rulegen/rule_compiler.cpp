@@ -162,6 +162,7 @@ bool isWholePhonemeText(std::string_view text) {
 }
 
 bool compileRules(std::string_view source, CompiledRules& out, std::string& error) {
+  out = CompiledRules{};
   Tables tables;
   std::array<std::vector<SourceRule>, 26> lists;
   std::array<bool, 26> closed{};
@@ -192,7 +193,6 @@ bool compileRules(std::string_view source, CompiledRules& out, std::string& erro
   }
   for (char c : kClassChars) tables.props[static_cast<std::uint8_t>(c)] |= kPropClass;
 
-  out = CompiledRules{};
   for (int k = 0; k < 26; ++k) {
     if (!closed[static_cast<std::size_t>(k)]) {
       error = std::string("the list of ") + static_cast<char>('A' + k) + " has no catch-all at its end";

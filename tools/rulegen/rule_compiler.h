@@ -31,7 +31,7 @@ struct SourceRule {
 
 struct CompiledRules {
   std::vector<std::uint8_t> image;
-  RuleSet set;  // set.image points into `image`; rebind after copying
+  RuleSet set{};  // set.image points into `image`; rebind after copying
   std::vector<SourceRule> rules;
 };
 

@@ -11,16 +11,16 @@ constexpr double kPi = 3.14159265358979323846;
 // the 127 available; noise levels are set as RMS.
 constexpr double kVowelPeak = 88.0;
 constexpr double kNoiseRms = 24.0;
-constexpr double kBurstPeak = 70.0;
+constexpr double kBurstPeak = 100.0;
 constexpr int kPreRoll = 64;        // noise filters settle before the period starts
-constexpr int kVoicedFadeOut = 14;  // samples faded to 128 at the end of a voiced period
+constexpr int kVoicedFadeOut = 8;  // samples faded to 128 at the end of a voiced period
 constexpr int kFixedFade = 3;
 
 // Glottal pulse (Rosenberg's shape): opening phase, then a quicker closing
 // phase, then closed. Its derivative drives the tract; the closure is the main
 // excitation and lies early in the period so a shortened period keeps it.
-constexpr int kGlottalOpen = 18;
-constexpr int kGlottalClose = 7;
+constexpr int kGlottalOpen = 12;
+constexpr int kGlottalClose = 8;
 
 double glottalDerivative(int n) {
   if (n < kGlottalOpen) return (kPi / (2.0 * kGlottalOpen)) * std::sin(kPi * n / kGlottalOpen);
@@ -152,7 +152,7 @@ std::vector<double> filteredNoise(Filter filter, Noise& noise, int length) {
 struct SpectralTilt {
   double y1 = 0;
   double step(double x) {
-    y1 = 0.55 * x + 0.45 * y1;
+    y1 = 0.8 * x + 0.2 * y1;
     return y1;
   }
 };

@@ -31,8 +31,8 @@ void setFormants(SynthFrame& fr, const Formants& f) {
   fr.formant[0] = {f.f1, f.b1};
   fr.formant[1] = {f.f2, f.b2};
   fr.formant[2] = {f.f3, f.b3};
-  fr.formant[3] = {3300, 250};
-  fr.formant[4] = {3750, 300};
+  fr.formant[3] = {3300, 400};
+  fr.formant[4] = {3750, 600};
 }
 
 SynthFrame voicedFrame(const Formants& f, double voicing) {
@@ -142,7 +142,7 @@ Frames aspirationFrames(int stop, int next, int count) {
     double t = (i + 0.5) / (count + 2.0);
     SynthFrame fr = fixedFrame(kNoisePeriod, consonantLerp(edge, target, t));
     fr.formant[0].bw = 250;  // an open glottis damps F1
-    fr.aspiration = 0.45;
+    fr.aspiration = 0.3;
     fr.frication = T(stop).frication * 0.12;
     setFrication(fr, stop, target);
     double g0 = 1.0 - 0.15 * i / count, g1 = 1.0 - 0.15 * (i + 1) / count;
@@ -157,7 +157,7 @@ Frames stopRelease(int stop, int next) {
   out.push_back(burstFrame(stop, next));
   const PhonemeTarget& t = T(stop);
   if (!t.aspirated || isStop(next)) return out;
-  int count = isVowelLike(next) || next == 0 ? (t.place == Place::velar ? 4 : 3) : 1;
+  int count = isVowelLike(next) || next == 0 ? (t.place == Place::velar ? 3 : 2) : 1;
   Frames asp = aspirationFrames(stop, next, count);
   if (next == 0)
     for (std::size_t i = 0; i < asp.size(); ++i)
@@ -180,25 +180,40 @@ Frames glide(int a, int b, bool first_half) {
   return out;
 }
 
-// A vowel-like sound closing toward a consonant.
+// A vowel-like sound closing toward a consonant. Vowels last longer before
+// voiced consonants than before voiceless ones, and take on the nasality of a
+// following nasal: both are strong cues to the consonant.
 Frames vowelToConsonant(int v, int c) {
   Frames out;
   const Formants& from = endOf(v);
   Formants edge = consonantEdge(c, from);
   const PhonemeTarget& ct = T(c);
-  for (int i = 0; i < 2; ++i) {
-    double t = (i + 1) / 3.0;
-    SynthFrame fr = voicedFrame(consonantLerp(from, edge, t), T(v).voicing);
-    if (i == 1) {
+  const PhonemeTarget& vt = T(v);
+  bool nasal = ct.kind == PhonemeKind::nasal;
+  if (ct.voiced && vt.kind == PhonemeKind::vowel) {
+    for (int i = 0; i < 2; ++i) {
+      SynthFrame fr = voicedFrame(from, vt.voicing);
+      if (nasal) {
+        fr.nasal_pole = kNasalPole;
+        fr.nasal_zero = ct.nasal_zero;
+      }
+      out.push_back(fr);
+    }
+  }
+  constexpr int kSteps = 3;
+  for (int i = 0; i < kSteps; ++i) {
+    double t = (i + 1) / (kSteps + 1.0);
+    SynthFrame fr = voicedFrame(consonantLerp(from, edge, t), vt.voicing);
+    if (nasal) {
+      fr.nasal_pole = kNasalPole;
+      fr.nasal_zero = ct.nasal_zero;
+    }
+    if (i == kSteps - 1) {
       if (ct.kind == PhonemeKind::stop) fr = withGain(fr, 1.0, ct.voiced ? 0.7 : 0.5);
       if (ct.kind == PhonemeKind::fricative) {
         setFrication(fr, c, from);
         fr.frication = ct.frication * 0.3;
         if (!ct.voiced) fr = withGain(fr, 1.0, 0.6);
-      }
-      if (ct.kind == PhonemeKind::nasal) {
-        fr.nasal_pole = kNasalPole;
-        fr.nasal_zero = ct.nasal_zero;
       }
       if (ct.kind == PhonemeKind::aspirate) {
         fr.aspiration = 0.25;
@@ -305,13 +320,13 @@ Frames releaseFrames(int a) {
       return out;
     case PhonemeKind::stop:
       out = stopRelease(a, 0);
-      if (out.empty()) out.push_back(silence(36));
+      if (out.empty()) out.push_back(burstFrame(a, 0));  // a final flap is released like a d
       return out;
     case PhonemeKind::fricative: {
-      SynthFrame fr = fixedFrame(kNoisePeriod, t.start);
+      SynthFrame fr = t.voiced ? voicedFrame(t.start, t.voicing) : fixedFrame(kNoisePeriod, t.start);
       setFrication(fr, a, t.start);
       fr.frication = t.frication;
-      out.push_back(withGain(fr, 0.8, 0.0));
+      out.push_back(withGain(fr, 0.9, 0.0));
       return out;
     }
     case PhonemeKind::aspirate: {

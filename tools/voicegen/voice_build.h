@@ -10,7 +10,7 @@
 
 // Every voiced period has this length; the back end's pitch control
 // lengthens it with held samples or shortens it.
-inline constexpr int kVoicedPeriod = 100;
+inline constexpr int kVoicedPeriod = 90;
 
 // One distinct period of the waveform data, with the samples it was coded
 // from (kept so that tests can check the coding).

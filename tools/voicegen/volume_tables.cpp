@@ -4,12 +4,14 @@
 
 namespace {
 
-// The shared soft limit of the loud rows, as a deviation from 128: steep near
-// the centre, flattening toward the ends of the range, and reaching them
-// exactly (`room` is 128 below the centre and 127 above it).
+// The shared soft limit of the loud rows, as a deviation from 128: steeper
+// than the loudest row's gain near the centre, flattening toward the ends of
+// the range and reaching them exactly (`room` is 128 below the centre and 127
+// above it). A hyperbola u (1 + c) / (u + c) over u = deviation / room.
 double softLimit(double deviation, double room) {
-  constexpr double kKnee = 34.0;
-  return room * (1.0 - std::exp(-deviation / kKnee)) / (1.0 - std::exp(-room / kKnee));
+  constexpr double kBend = 0.144;
+  double u = deviation / room;
+  return room * u * (1.0 + kBend) / (u + kBend);
 }
 
 std::uint8_t clampSample(long v) { return static_cast<std::uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }

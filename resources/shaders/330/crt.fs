@@ -12,7 +12,7 @@ uniform vec4 colDiffuse;
 
 uniform vec2 resolution;          // picture size in pixels
 uniform float Brightness;         // light of the scanline centres; 0.75 keeps the colours
-uniform float ScanlineIntensity;  // darkness of the gaps per pixel row of height
+uniform float ScanlineIntensity;  // darkness of the gaps between rows; 0.002 takes away 30%
 uniform float CurvatureRadius;    // how far the corners bend outwards
 uniform float CornerSize;         // glass corner radius, percent of the height
 uniform float Cornersmooth;       // sharpness of the glass edge (higher = harder)
@@ -44,10 +44,12 @@ float glassMask(vec2 uv)
     return clamp(0.5 - dist/rim, 0.0, 1.0);
 }
 
+// Every other pixel row is a gap between scanlines; the bend makes the
+// pattern curve with the glass.
 float scanline(vec2 uv)
 {
-    float depth = clamp(ScanlineIntensity*resolution.y/4.0, 0.0, 1.0);
-    float wave = 0.5 + 0.5*cos(2.0*PI*uv.y*resolution.y);
+    float depth = clamp(ScanlineIntensity*150.0, 0.0, 1.0);
+    float wave = 0.5 + 0.5*cos(PI*(uv.y*resolution.y - 0.5));
     return 1.0 - depth*(1.0 - wave);
 }
 

@@ -1,0 +1,381 @@
+#!/usr/bin/python3
+"""End-to-end checks of the real program under an X server (run inside
+xvfb-run): keys through xdotool, pictures through ImageMagick's import, sound
+through SDL's disk audio driver.
+
+Usage: e2e.py CASE PATH-TO-zorvath
+"""
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+TITLE = "Dr. Zorvath: Quorix - by @Brevundo"
+BLUE = (0, 0, 163)
+YELLOW = (253, 249, 0)
+
+
+class Program:
+    def __init__(self, exe, workdir):
+        self.workdir = workdir
+        self.audio = os.path.join(workdir, "audio.raw")
+        env = dict(os.environ)
+        env.update({
+            "SDL_AUDIODRIVER": "disk",
+            "SDL_DISKAUDIOFILE": self.audio,
+            # Leaks of the X and GL libraries are theirs; the program runs
+            # its own leak check on everything it allocates.
+            "ASAN_OPTIONS": "detect_leaks=0",
+        })
+        self.out = open(os.path.join(workdir, "stdout.txt"), "w+")
+        self.err = open(os.path.join(workdir, "stderr.txt"), "w+")
+        self.started_at = time.monotonic()
+        self.proc = subprocess.Popen([exe], env=env, stdout=self.out, stderr=self.err)
+        self.wid = None
+
+    def window(self):
+        out = subprocess.run(["xdotool", "search", "--sync", "--name", TITLE],
+                             capture_output=True, text=True, timeout=60).stdout.split()
+        assert out, "no window titled " + TITLE
+        self.wid = out[0]
+        geo = {}
+        text = subprocess.run(["xdotool", "getwindowgeometry", "--shell", self.wid],
+                              capture_output=True, text=True, check=True).stdout
+        for line in text.split():
+            k, v = line.split("=")
+            geo[k] = int(v) if v.lstrip("-").isdigit() else v
+        self.geo = geo
+        name = subprocess.run(["xdotool", "getwindowname", self.wid],
+                              capture_output=True, text=True, check=True).stdout.strip()
+        assert name == TITLE, name
+        time.sleep(0.5)
+        subprocess.run(["xdotool", "windowfocus", "--sync", self.wid], check=True)
+        time.sleep(0.5)
+        return geo
+
+    def hold(self, key, seconds=0.3):
+        subprocess.run(["xdotool", "keydown", key], check=True)
+        time.sleep(seconds)
+        subprocess.run(["xdotool", "keyup", key], check=True)
+
+    def type(self, text):
+        # Each key is held for a few frames, as a hand would: a press and
+        # release inside one frame is no press at all for the program.
+        names = {" ": "space", ".": "period"}
+        for c in text:
+            self.hold(names.get(c, c), 0.1)
+            time.sleep(0.05)
+
+    def shot(self):
+        raw = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"],
+                             capture_output=True, check=True).stdout
+        return Shot(raw, self.geo)
+
+    def wait(self, timeout):
+        try:
+            rc = self.proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+            raise AssertionError("the program did not end within %s s" % timeout)
+        self.err.seek(0)
+        self.out.seek(0)
+        return rc, self.err.read(), self.out.read()
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+
+
+class Shot:
+    """The root window's picture; pixels addressed relative to the window."""
+
+    def __init__(self, raw, geo):
+        self.raw = raw
+        self.geo = geo
+
+    def pixel(self, x, y):
+        gx = self.geo["X"] + x
+        gy = self.geo["Y"] + y
+        i = (gy * 1024 + gx) * 3
+        return tuple(self.raw[i:i + 3])
+
+    def count(self, x0, y0, x1, y1, pred):
+        return sum(1 for y in range(y0, y1) for x in range(x0, x1) if pred(self.pixel(x, y)))
+
+
+def near(a, b, tol=40):
+    return all(abs(p - q) <= tol for p, q in zip(a, b))
+
+
+def grey(p, lo=60):
+    return min(p) >= lo and max(p) - min(p) < 30
+
+
+def wait_for(prog, check, timeout, what):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if check(prog.shot()):
+            return
+        time.sleep(0.3)
+    raise AssertionError("timed out waiting for " + what)
+
+
+def wait_for_power_icon(prog):
+    # Keys count only once the frame loop runs: wait for its first frame.
+    wait_for(prog, lambda s: grey(s.pixel(410, 334)), 60, "the power icon")
+
+
+def start_session(prog):
+    prog.window()
+    wait_for_power_icon(prog)
+    prog.hold("space")
+    wait_for(prog, lambda s: near(s.pixel(400, 400), BLUE, 5), 30, "the console")
+
+
+def console_row_has_text(shot, row, color, x1=650):
+    y = 120 + 20 * row
+    return shot.count(10, y, x1, y + 16, lambda p: near(p, color, 30)) > 20
+
+
+def prompt_at_row(shot, row):
+    y = 120 + 20 * row
+    return shot.count(0, y, 8, y + 16, lambda p: near(p, YELLOW, 30)) > 3
+
+
+def audio_seconds_of_sound(path, stdout, start=0, end=None):
+    """Seconds in the disk driver's file (from byte `start` to `end`) whose
+    level is above silence."""
+    fmt = "f32le"
+    channels, rate = 2, 44100
+    for line in stdout.splitlines():
+        if "AUDIO: Format:" in line:
+            parts = line.split("Format:")[1].split(",")
+            fmt = parts[0].strip()
+            channels = int(parts[1].split()[0])
+            rate = int(parts[2].split()[0])
+    frame_bytes = (4 if fmt == "f32le" else 2) * channels
+    start -= start % frame_bytes
+    data = open(path, "rb").read()[start:end]
+    if fmt == "f32le":
+        n = len(data) // 4
+        samples = struct.unpack("<%df" % n, data[:n * 4])
+        level = 0.01
+    else:
+        n = len(data) // 2
+        samples = struct.unpack("<%dh" % n, data[:n * 2])
+        level = 300
+    frame = channels
+    loud = 0
+    block = rate // 100 * frame  # 10 ms blocks
+    for i in range(0, len(samples) - block, block):
+        if max(abs(v) for v in samples[i:i + block]) > level:
+            loud += 1
+    return loud / 100.0
+
+
+# ---------------------------------------------------------------- cases
+
+def case_power_icon(prog):
+    geo = prog.window()
+    assert (geo["WIDTH"], geo["HEIGHT"]) == (820, 615), geo
+    cx, cy, r = 410, 307, 30.75
+    wait_for_power_icon(prog)
+    shot = prog.shot()
+    # The ring's bottom, the stem above the centre; the centre and the top
+    # gap either side of the stem stay black.
+    assert grey(shot.pixel(cx, int(cy + r - 3))), shot.pixel(cx, int(cy + r - 3))
+    assert grey(shot.pixel(cx, int(cy - r + 3))), shot.pixel(cx, int(cy - r + 3))
+    assert shot.pixel(cx, cy) == (0, 0, 0), shot.pixel(cx, cy)
+    assert shot.pixel(cx + 12, int(cy - r + 3)) == (0, 0, 0)
+    assert shot.pixel(10, 10) == (0, 0, 0)
+    prog.hold("Escape")
+    rc, err, _ = prog.wait(15)
+    assert rc == 0, (rc, err)
+    assert "Shutting down...!" in err, err
+    assert "LEAK" not in err, err
+
+
+def case_space_starts(prog):
+    start_session(prog)
+    shot = prog.shot()
+    # The banner box in white at the top left, the announcement on row 0.
+    assert shot.count(10, 10, 30, 26, lambda p: p == (255, 255, 255)) > 5
+    wait_for(prog, lambda s: console_row_has_text(s, 0, (255, 255, 255)), 10, "the announcement")
+    # After the announcement is spoken, the name prompt follows on row 1.
+    wait_for(prog, lambda s: prompt_at_row(s, 1), 60, "the name prompt")
+    prog.hold("Escape")
+    rc, err, out = prog.wait(15)
+    assert rc == 0, (rc, err)
+    assert "LEAK" not in err, err
+    seconds = audio_seconds_of_sound(prog.audio, out)
+    # The announcement is a sentence and a half: a few seconds of speech.
+    assert 1.5 <= seconds <= 15, seconds
+
+
+def case_escape_while_speaking(prog):
+    start_session(prog)
+    wait_for(prog, lambda s: console_row_has_text(s, 0, (255, 255, 255)), 10, "the announcement")
+    t0 = time.monotonic()
+    prog.hold("Escape", 0.1)
+    rc, err, _ = prog.wait(15)
+    assert rc == 0, (rc, err)
+    assert "Shutting down...!" in err, err
+    assert "LEAK" not in err, err
+    assert time.monotonic() - t0 < 5
+
+
+def case_name_entry(prog):
+    start_session(prog)
+    wait_for(prog, lambda s: prompt_at_row(s, 1), 60, "the name prompt")
+    # The announcement has been spoken: from here on only the typed letters
+    # are heard, each echoed as it is typed.
+    time.sleep(0.5)
+    before_typing = os.path.getsize(prog.audio)
+    prog.type("ada")
+    wait_for(prog, lambda s: s.count(10, 140, 40, 156, lambda p: near(p, YELLOW, 30)) > 20, 10,
+             "the typed name")
+    time.sleep(1.5)
+    after_typing = os.path.getsize(prog.audio)
+    shot = prog.shot()
+    # Three letters of 8 pixels: nothing typed beyond them.
+    assert shot.count(40, 140, 120, 156, lambda p: near(p, YELLOW, 30)) == 0
+    prog.hold("Return", 0.1)
+    # The intro group follows the announcement on the console.
+    wait_for(prog, lambda s: console_row_has_text(s, 1, (255, 255, 255)), 20, "the intro")
+    prog.hold("Escape")
+    rc, err, out = prog.wait(15)
+    assert rc == 0, (rc, err)
+    letters = audio_seconds_of_sound(prog.audio, out, before_typing, after_typing)
+    assert letters >= 0.2, letters
+
+
+def help_row_has_text(shot, row, color=(255, 255, 255), x0=10, x1=650):
+    y = 110 + 20 * row
+    return shot.count(x0, y, x1, y + 16, lambda p: near(p, color, 30)) > 10
+
+
+def footer_is_shown(shot):
+    return shot.count(10, 580, 300, 596, lambda p: near(p, YELLOW, 30)) > 20
+
+
+def check_help_page(prog, page_rows):
+    shot = prog.shot()
+    for row, has_text in enumerate(page_rows):
+        assert help_row_has_text(shot, row) == has_text, (row, has_text)
+    assert footer_is_shown(shot)
+    return shot
+
+
+def line_prompt_row(shot):
+    rows = [r for r in range(2, 22) if prompt_at_row(shot, r)]
+    return rows[0] if rows else None
+
+
+def press_and_wait(prog, key, check, what):
+    prog.hold(key, 0.15)
+    wait_for(prog, check, 20, what)
+
+
+def case_session(prog):
+    start_session(prog)
+    wait_for(prog, lambda s: prompt_at_row(s, 1), 60, "the name prompt")
+    prog.type("ada")
+    prog.hold("Return", 0.1)
+    wait_for(prog, lambda s: line_prompt_row(s) is not None, 120, "the line prompt")
+
+    # The help pages: page 0 has an empty second row, page 2 an empty third.
+    prog.type("help")
+    prog.hold("Return", 0.1)
+    wait_for(prog, footer_is_shown, 20, "help page 0")
+    check_help_page(prog, [True, False, True, True, True, True, False, True, True])
+    press_and_wait(prog, "m", lambda s: help_row_has_text(s, 0) and help_row_has_text(s, 1) is False
+                   and help_row_has_text(s, 2) and not help_row_has_text(s, 0, x0=300), "help page 1")
+    press_and_wait(prog, "m", lambda s: not help_row_has_text(s, 2) and help_row_has_text(s, 3),
+                   "help page 2")
+    press_and_wait(prog, "m", lambda s: not help_row_has_text(s, 3) and help_row_has_text(s, 2),
+                   "help page 3")
+    shot = prog.shot()
+    # The keyword grid starts on row 4, five columns of 160 pixels.
+    assert help_row_has_text(shot, 4, x1=160)
+    assert help_row_has_text(shot, 4, x0=650, x1=810)
+    prog.hold("x", 0.15)
+    wait_for(prog, lambda s: line_prompt_row(s) is not None and not footer_is_shown(s), 20,
+             "the console after help")
+
+    # Bad language sets off the parity error: the screen floods, the sweep
+    # plays, and the prompt returns below 21 lines.
+    prog.type("damn")
+    prog.hold("Return", 0.1)
+    wait_for(prog, lambda s: all(console_row_has_text(s, r, (255, 255, 255)) for r in range(21)),
+             20, "the flood")
+    wait_for(prog, lambda s: prompt_at_row(s, 21), 60, "the prompt after the parity error")
+
+    prog.type("quit")
+    prog.hold("Return", 0.1)
+    rc, err, out = prog.wait(30)
+    assert rc == 0, (rc, err)
+    assert "Shutting down...!" in err, err
+    assert "LEAK" not in err, err
+    # Announcement, intro, help's silence, the 4.5 s sweep with "PARITY".
+    assert audio_seconds_of_sound(prog.audio, out) >= 8
+
+
+MISSING = {
+    "missing_font": ("resources/fonts/MorePerfectDOSVGA.ttf", "error: LoadFont"),
+    "missing_texture": ("resources/textures/DrZorvathMonitor.png", "error: LoadTexture"),
+    "missing_shader": ("resources/shaders/330/crt.fs", "error: LoadShader"),
+    "missing_pack": ("resources/json/zorvath_speech_pack.json", "error: FileNotFound"),
+}
+
+
+def run_missing(case, exe):
+    rel, message = MISSING[case]
+    with tempfile.TemporaryDirectory() as tmp:
+        shutil.copy2(exe, tmp)
+        shutil.copytree(os.path.join(os.path.dirname(exe), "resources"),
+                        os.path.join(tmp, "resources"))
+        os.remove(os.path.join(tmp, rel))
+        # Started from elsewhere: the program finds its files by its own folder.
+        prog = Program(os.path.join(tmp, os.path.basename(exe)), tmp)
+        rc, err, _ = prog.wait(30)
+        assert rc == 1, (rc, err)
+        assert err.rstrip().endswith(message), err
+        assert "LEAK" not in err, err
+
+
+CASES = {
+    "power_icon": case_power_icon,
+    "space_starts": case_space_starts,
+    "escape_while_speaking": case_escape_while_speaking,
+    "name_entry": case_name_entry,
+    "session": case_session,
+}
+
+
+def main():
+    case, exe = sys.argv[1], os.path.abspath(sys.argv[2])
+    if case in MISSING:
+        run_missing(case, exe)
+        print("ok", case)
+        return
+    with tempfile.TemporaryDirectory() as tmp:
+        prog = Program(exe, tmp)
+        try:
+            CASES[case](prog)
+        except BaseException:
+            prog.stop()
+            for name in ("stderr.txt",):
+                sys.stderr.write(open(os.path.join(tmp, name)).read()[-3000:])
+            raise
+        finally:
+            prog.stop()
+    print("ok", case)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,251 @@
+// Shaders, the CRT pass, shapes, screenshots and frame pacing.
+#include <SDL2/SDL.h>
+#include <epoxy/gl.h>
+#include <gtest/gtest.h>
+#include <stb_image.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "rl/raylib.h"
+#include "tests/rl/window_fixture.h"
+
+namespace {
+
+using rltest::pixelAt;
+
+const char *const kCrtUniforms[] = {"Brightness", "ScanlineIntensity", "CurvatureRadius", "CornerSize",
+                                    "Cornersmooth", "Curvature", "Border", "resolution"};
+
+class ScreenTest : public WindowTest {};
+
+TEST_F(ScreenTest, CrtShaderCompilesOnTheDefaultVertexShaderAndFindsItsUniforms) {
+    Shader crt = LoadShader(nullptr, RL_TEST_CRT_SHADER);
+    ASSERT_TRUE(IsShaderValid(crt));
+    std::vector<int> seen;
+    for (const char *name : kCrtUniforms) {
+        int loc = GetShaderLocation(crt, name);
+        EXPECT_GE(loc, 0) << name;
+        for (int other : seen) EXPECT_NE(loc, other) << name;
+        seen.push_back(loc);
+    }
+    EXPECT_EQ(GetShaderLocation(crt, "noSuchUniform"), -1);
+    float value = 1.0f;
+    SetShaderValue(crt, -1, &value, SHADER_UNIFORM_FLOAT);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    UnloadShader(crt);
+}
+
+TEST_F(ScreenTest, UnreadableOrBrokenShadersAreInvalid) {
+    EXPECT_FALSE(IsShaderValid(LoadShader(nullptr, "no/such/shader.fs")));
+
+    std::string dir = rltest::makeTempDir("shader");
+    ASSERT_FALSE(dir.empty());
+    std::string path = dir + "/broken.fs";
+    std::ofstream(path) << "#version 330\nout vec4 finalColor;\nvoid main() { finalColor = nope; }\n";
+    EXPECT_FALSE(IsShaderValid(LoadShader(nullptr, path.c_str())));
+    std::remove(path.c_str());
+    rmdir(dir.c_str());
+}
+
+// Copies a flat grey render texture to the window, through `shader` if given.
+std::vector<unsigned char> copyGrey(RenderTexture2D target, const Shader *shader, int w, int h) {
+    BeginDrawing();
+    ClearBackground(BLACK);
+    BeginTextureMode(target);
+    ClearBackground(Color{200, 200, 200, 255});
+    EndTextureMode();
+    if (shader) BeginShaderMode(*shader);
+    DrawTexturePro(target.texture, Rectangle{0, 0, static_cast<float>(w), -static_cast<float>(h)},
+                   Rectangle{0, 0, static_cast<float>(w), static_cast<float>(h)}, Vector2{0, 0}, 0, WHITE);
+    if (shader) EndShaderMode();
+    std::vector<unsigned char> pixels = rltest::readWindow(w, h);
+    EndDrawing();
+    return pixels;
+}
+
+TEST_F(ScreenTest, CrtPassDarkensCornersAndLaysScanlinesOverThePicture) {
+    RenderTexture2D target = LoadRenderTexture(kWidth, kHeight);
+    ASSERT_TRUE(IsRenderTextureValid(target));
+    Shader crt = LoadShader(nullptr, RL_TEST_CRT_SHADER);
+    ASSERT_TRUE(IsShaderValid(crt));
+    const float resolution[2] = {static_cast<float>(kWidth), static_cast<float>(kHeight)};
+    const float values[7] = {0.75f, 0.002f, 0.05f, 5.0f, 35.0f, 1.0f, 1.0f};
+    SetShaderValue(crt, GetShaderLocation(crt, "resolution"), resolution, SHADER_UNIFORM_VEC2);
+    for (int i = 0; i < 7; ++i)
+        SetShaderValue(crt, GetShaderLocation(crt, kCrtUniforms[i]), &values[i], SHADER_UNIFORM_FLOAT);
+
+    std::vector<unsigned char> plain = copyGrey(target, nullptr, kWidth, kHeight);
+    std::vector<unsigned char> crt_view = copyGrey(target, &crt, kWidth, kHeight);
+    ASSERT_FALSE(plain.empty());
+    ASSERT_FALSE(crt_view.empty());
+
+    EXPECT_EQ(pixelAt(plain, kWidth, 0, 0).r, 200);
+    EXPECT_EQ(pixelAt(plain, kWidth, kWidth / 2, kHeight / 2).r, 200);
+    EXPECT_EQ(pixelAt(crt_view, kWidth, 0, 0).r, 0) << "corner outside the glass";
+    EXPECT_EQ(pixelAt(crt_view, kWidth, kWidth - 1, kHeight - 1).r, 0);
+    // Inside the glass the picture is kept, but neighbouring rows differ.
+    int cx = kWidth / 2;
+    int brightest = 0, darkest = 255;
+    for (int y = kHeight / 2 - 4; y < kHeight / 2 + 4; ++y) {
+        int v = pixelAt(crt_view, kWidth, cx, y).r;
+        brightest = std::max(brightest, v);
+        darkest = std::min(darkest, v);
+    }
+    EXPECT_GT(darkest, 60);
+    EXPECT_GT(brightest - darkest, 20);
+    UnloadShader(crt);
+    UnloadRenderTexture(target);
+}
+
+TEST_F(ScreenTest, ShapesCoverTheirAreas) {
+    BeginDrawing();
+    ClearBackground(BLACK);
+    DrawRectangle(10, 10, 20, 10, WHITE);
+    DrawCircleV(Vector2{60, 30}, 10, WHITE);
+    // A ring open at the top, as the power icon draws it.
+    DrawRing(Vector2{120, 40}, 15, 25, 305, 595, 64, WHITE);
+    DrawRectangleRounded(Rectangle{170, 10, 40, 40}, 1.0f, 16, WHITE);
+    DrawRectangle(220, 10, 20, 20, Fade(WHITE, 0.5f));
+    std::vector<unsigned char> px = rltest::readWindow(kWidth, kHeight);
+    EndDrawing();
+    ASSERT_FALSE(px.empty());
+    struct Probe {
+        int x, y;
+        bool lit;
+        const char *what;
+    };
+    const Probe probes[] = {
+        {10, 10, true, "rectangle top left"},   {29, 19, true, "rectangle bottom right"},
+        {30, 10, false, "right of rectangle"},  {10, 20, false, "below rectangle"},
+        {60, 30, true, "circle centre"},        {60, 22, true, "inside circle top"},
+        {51, 21, false, "circle's box corner"}, {120, 40, false, "ring hole"},
+        {120, 60, true, "ring bottom"},         {100, 40, true, "ring left"},
+        {120, 20, false, "ring gap at top"},    {190, 30, true, "rounded centre"},
+        {171, 11, false, "rounded corner"},     {190, 11, true, "rounded top middle"},
+    };
+    for (const Probe &p : probes) EXPECT_EQ(pixelAt(px, kWidth, p.x, p.y).r > 127, p.lit) << p.what;
+    int half = pixelAt(px, kWidth, 225, 15).r;
+    EXPECT_NEAR(half, 128, 3) << "Fade(0.5) blends half way";
+}
+
+TEST_F(ScreenTest, FpsReadoutUsesTheBuiltInFont) {
+    for (int i = 0; i < 3; ++i) frame();
+    BeginDrawing();
+    ClearBackground(BLACK);
+    DrawFPS(4, 4);
+    std::vector<unsigned char> px = rltest::readWindow(kWidth, kHeight);
+    EndDrawing();
+    ASSERT_FALSE(px.empty());
+    // "NN FPS": six 8-pixel cells plus 1 pixel of spacing between them.
+    int inside = 0, outside = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            rltest::Rgba p = pixelAt(px, kWidth, x, y);
+            if (p.r == 0 && p.g == 0 && p.b == 0) continue;
+            bool in = x >= 4 && x < 4 + 6 * 8 + 5 && y >= 4 && y < 20;
+            ++(in ? inside : outside);
+        }
+    EXPECT_GT(inside, 30);
+    EXPECT_EQ(outside, 0);
+}
+
+TEST_F(ScreenTest, ClockStartsAtTheWindowAndScreenSizeFollowsResizes) {
+    double t0 = GetTime();
+    EXPECT_GE(t0, 0.0);
+    EXPECT_LT(t0, 30.0);
+    frame();
+    EXPECT_GT(GetTime(), t0);
+    EXPECT_EQ(GetScreenWidth(), kWidth);
+    EXPECT_EQ(GetScreenHeight(), kHeight);
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+    e.window.data1 = 300;
+    e.window.data2 = 200;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    frame();
+    EXPECT_EQ(GetScreenWidth(), 300);
+    EXPECT_EQ(GetScreenHeight(), 200);
+}
+
+TEST_F(ScreenTest, MonitorPictureLoadsWithAClearScreenOpeningInsideAnOpaqueCasing) {
+    Texture2D monitor = LoadTexture(RL_TEST_MONITOR);
+    ASSERT_TRUE(IsTextureValid(monitor));
+    int w = 0, h = 0, n = 0;
+    unsigned char *img = stbi_load(RL_TEST_MONITOR, &w, &h, &n, 4);
+    ASSERT_NE(img, nullptr);
+    EXPECT_EQ(monitor.width, w);
+    EXPECT_EQ(monitor.height, h);
+    EXPECT_GT(w, 820);
+    EXPECT_GT(h, 615);
+    auto alpha = [&](int x, int y) { return img[(static_cast<size_t>(y) * w + x) * 4 + 3]; };
+    EXPECT_EQ(alpha(w / 2, h / 2), 0) << "the screen shows through";
+    EXPECT_EQ(alpha(w / 2, 5), 255) << "casing above the screen";
+    EXPECT_EQ(alpha(w / 2, h - 5), 255) << "casing below the screen";
+    stbi_image_free(img);
+    UnloadTexture(monitor);
+    EXPECT_FALSE(IsTextureValid(LoadTexture("no/such/picture.png")));
+}
+
+void pushKey(SDL_Scancode code, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = code;
+    SDL_PushEvent(&e);
+}
+
+TEST_F(ScreenTest, F12WritesNumberedScreenshotsOfTheWindow) {
+    std::string dir = rltest::makeTempDir("shot");
+    ASSERT_FALSE(dir.empty());
+    char old_dir[4096];
+    ASSERT_NE(getcwd(old_dir, sizeof old_dir), nullptr);
+    ASSERT_TRUE(ChangeDirectory(dir.c_str()));
+
+    auto redFrame = [] {
+        BeginDrawing();
+        ClearBackground(Color{255, 0, 0, 255});
+        EndDrawing();
+    };
+    pushKey(SDL_SCANCODE_F12, true);
+    for (int i = 0; i < 4; ++i) redFrame();  // held down: one picture only
+    pushKey(SDL_SCANCODE_F12, false);
+    redFrame();
+    pushKey(SDL_SCANCODE_F12, true);
+    redFrame();
+    redFrame();
+
+    for (const char *name : {"screenshot000.png", "screenshot001.png"}) {
+        int w = 0, h = 0, n = 0;
+        unsigned char *img = stbi_load((dir + "/" + name).c_str(), &w, &h, &n, 4);
+        ASSERT_NE(img, nullptr) << name;
+        EXPECT_EQ(w, kWidth);
+        EXPECT_EQ(h, kHeight);
+        EXPECT_EQ(img[0], 255);
+        EXPECT_EQ(img[1], 0);
+        EXPECT_EQ(img[3], 255);
+        stbi_image_free(img);
+        std::remove((dir + "/" + name).c_str());
+    }
+    EXPECT_NE(access((dir + "/screenshot002.png").c_str(), F_OK), 0);
+    ASSERT_TRUE(ChangeDirectory(old_dir));
+    rmdir(dir.c_str());
+}
+
+TEST_F(ScreenTest, EndDrawingWaitsOutTheTargetFrameTime) {
+    SetTargetFPS(30);
+    frame();
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 6; ++i) frame();
+    double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(elapsed, 6.0 / 30.0 - 0.01);
+    EXPECT_GE(GetFrameTime(), 1.0f / 30.0f - 0.002f);
+}
+
+}  // namespace
