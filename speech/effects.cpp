@@ -1,6 +1,7 @@
 // Voice effects on the engine's samples: a low shelf for bass, a two-pass
 // comb/all-pass reverb with a tail, a delayed high-passed side signal for
 // stereo width, then peak normalisation to 16 bits.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -67,8 +68,51 @@ void reset(DelayLine& d, int length) {
   d.store = 0.0f;
 }
 
+// One comb over the whole signal, in runs between wraps of its delay line so
+// the inner loop has no branch. Adds the comb's output into `sum`.
+void runComb(DelayLine& c, const float* h, float* sum, std::size_t total, float g) {
+  std::size_t n = 0;
+  while (n < total) {
+    const std::size_t run = std::min<std::size_t>(total - n, static_cast<std::size_t>(c.length - c.index));
+    float* line = c.buffer.data() + c.index;
+    float store = c.store;
+    for (std::size_t i = 0; i < run; ++i) {
+      const float o = line[i];
+      store = store * 0.4f + o * 0.6f;
+      line[i] = store * g + h[n + i];
+      sum[n + i] += o;
+    }
+    c.store = store;
+    c.index += static_cast<int>(run);
+    if (c.index == c.length) c.index = 0;
+    n += run;
+  }
+}
+
+void runAllpass(DelayLine& a, float* signal, std::size_t total) {
+  std::size_t n = 0;
+  while (n < total) {
+    const std::size_t run = std::min<std::size_t>(total - n, static_cast<std::size_t>(a.length - a.index));
+    float* line = a.buffer.data() + a.index;
+    for (std::size_t i = 0; i < run; ++i) {
+      const float in = signal[n + i];
+      const float b = line[i];
+      line[i] = in + 0.5f * b;
+      signal[n + i] = b - in;
+    }
+    a.index += static_cast<int>(run);
+    if (a.index == a.length) a.index = 0;
+    n += run;
+  }
+}
+
+// A reverb pass: the dry signal high-passed at 250 Hz feeds four parallel
+// combs whose sum runs through two all-passes in series. The combs are run
+// one after another over the whole signal; each sample's sum is still formed
+// in comb order, so the result is the same as running them side by side.
 void runReverbPass(ReverbState& st, const std::pmr::vector<float>& dry, std::pmr::vector<float>& wet,
-                   int spread, std::uint32_t reverb, std::uint32_t rate) {
+                   std::pmr::vector<float>& highPassed, int spread, std::uint32_t reverb,
+                   std::uint32_t rate) {
   static constexpr int kCombTunings[4] = {1116, 1188, 1277, 1356};
   static constexpr int kAllpassTunings[2] = {556, 441};
   for (int i = 0; i < 4; ++i) reset(st.combs[i], delayLength(kCombTunings[i], spread, rate));
@@ -77,28 +121,17 @@ void runReverbPass(ReverbState& st, const std::pmr::vector<float>& dry, std::pmr
   const float rc = 0.00063661975f;
   const float k = rc / (rc + 1.0f / static_cast<float>(rate));
   const float g = 0.7f + 0.02f * static_cast<float>(reverb);
+  const std::size_t total = dry.size();
   float h = 0, xPrev = 0;
-  for (std::size_t n = 0; n < dry.size(); ++n) {
+  for (std::size_t n = 0; n < total; ++n) {
     const float x = dry[n];
     h = k * (h + x - xPrev);
     xPrev = x;
-    float sum = 0;
-    for (DelayLine& c : st.combs) {
-      const float o = c.buffer[c.index];
-      c.store = c.store * 0.4f + o * 0.6f;
-      c.buffer[c.index] = c.store * g + h;
-      if (++c.index == c.length) c.index = 0;
-      sum += o;
-    }
-    float in = sum;
-    for (DelayLine& a : st.allpasses) {
-      const float b = a.buffer[a.index];
-      a.buffer[a.index] = in + 0.5f * b;
-      in = b - in;
-      if (++a.index == a.length) a.index = 0;
-    }
-    wet[n] = in;
+    highPassed[n] = h;
   }
+  std::fill(wet.begin(), wet.end(), 0.0f);
+  for (DelayLine& c : st.combs) runComb(c, highPassed.data(), wet.data(), total, g);
+  for (DelayLine& a : st.allpasses) runAllpass(a, wet.data(), total);
 }
 
 float rms(const std::pmr::vector<float>& v) {
@@ -153,7 +186,9 @@ int16_t roundToSample(float v) {
   if (std::isnan(v)) return 0;
   if (v >= 32767.0f) return 32767;
   if (v <= -32768.0f) return -32768;
-  return static_cast<int16_t>(std::lround(v));  // halves away from zero
+  // Halves away from zero; exact in double for every float in range.
+  const double d = v;
+  return static_cast<int16_t>(d >= 0 ? static_cast<int32_t>(d + 0.5) : -static_cast<int32_t>(0.5 - d));
 }
 
 namespace {
@@ -197,9 +232,10 @@ Result<EffectOutput> applyVoiceEffects(std::span<const int16_t> in, std::uint32_
     std::pmr::vector<float> wetRight(total, 0.0f, allocator);
     if (reverb > 0) {
       ReverbState state;  // about 36 KB of delay lines, reused by both passes
-      runReverbPass(state, dry, wetLeft, 0, reverb, rate);
+      std::pmr::vector<float> highPassed(total, allocator);
+      runReverbPass(state, dry, wetLeft, highPassed, 0, reverb, rate);
       scaleWet(dry, wetLeft, reverb);
-      runReverbPass(state, dry, wetRight, 23, reverb, rate);
+      runReverbPass(state, dry, wetRight, highPassed, 23, reverb, rate);
       scaleWet(dry, wetRight, reverb);
     }
 

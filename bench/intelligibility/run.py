@@ -24,9 +24,6 @@ import material  # noqa: E402
 MODEL = "/usr/share/pocketsphinx/model/en-us"
 DICT = MODEL + "/cmudict-en-us.dict"
 RATE = 8474
-# Silence around every recording, the same for both voices: the recogniser
-# needs some to set its levels before the first sound.
-PAD = ["pad", "0.25", "0.25"]
 
 # ARPAbet symbols of the dictionary -> our phoneme notation.
 ARPABET = {
@@ -126,7 +123,7 @@ def run(cmd, **kw):
 def synth_ours(phonwav, phonemes, wav16, raw_copy=None):
     raw = wav16 + ".8k.wav"
     run([phonwav, raw, phonemes])
-    run(["sox", "-V1", raw, "-r", "16000", wav16] + PAD)
+    run(["sox", "-V1", raw, "-r", "16000", wav16])
     if raw_copy:
         os.replace(raw, raw_copy)
     else:
@@ -138,7 +135,7 @@ def synth_espeak(text, wav16, raw_copy=None):
     low = wav16 + ".8k.wav"
     run(["espeak-ng", "-w", full, text])
     run(["sox", "-V1", full, "-r", str(RATE), low])
-    run(["sox", "-V1", low, "-r", "16000", wav16] + PAD)
+    run(["sox", "-V1", low, "-r", "16000", wav16])
     os.remove(full)
     if raw_copy:
         os.replace(low, raw_copy)

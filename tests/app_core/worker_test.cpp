@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/src/speech_worker.h"
+#include "app/src/worker_thread.h"
 #include "reply/speech_pack.h"
 #include "scripted_io.h"
 
@@ -221,6 +222,25 @@ TEST(SpeechWorker, IntroPutsTheNameInTheFirstTextOnly) {
   EXPECT_EQ(gpa().liveCount(), live);  // the name-filled copy was freed
   freeKeywordIndex(t.app.keyword_index);
   freeSpeechPack(t.app.speech_pack);
+}
+
+TEST(WorkerThread, RunsOnAStackOfTheSizeAskedFor) {
+  struct Probe {
+    std::size_t stack = 0;
+  } probe;
+  auto entry = [](void* arg) -> void* {
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+      pthread_attr_getstacksize(&attr, &static_cast<Probe*>(arg)->stack);
+      pthread_attr_destroy(&attr);
+    }
+    return nullptr;
+  };
+  auto handle = startThreadWithStack(entry, &probe, kWorkerStackBytes);
+  ASSERT_TRUE(handle.ok());
+  pthread_join(*handle, nullptr);
+  EXPECT_GE(probe.stack, kWorkerStackBytes);
+  EXPECT_LT(probe.stack, 2 * kWorkerStackBytes);
 }
 
 TEST(ReplaceNamePlaceholder, ReplacesEveryTildeAtItsFinalSize) {

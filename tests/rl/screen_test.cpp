@@ -135,6 +135,7 @@ TEST_F(ScreenTest, ShapesCoverTheirAreas) {
 }
 
 TEST_F(ScreenTest, FpsReadoutUsesTheBuiltInFont) {
+    SetTargetFPS(30);  // two digits
     for (int i = 0; i < 3; ++i) frame();
     BeginDrawing();
     ClearBackground(BLACK);
@@ -244,7 +245,9 @@ TEST_F(ScreenTest, EndDrawingWaitsOutTheTargetFrameTime) {
     auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < 6; ++i) frame();
     double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_GE(elapsed, 6.0 / 30.0 - 0.01);
+    // Pacing counts from the previous frame's end, which lies a little before
+    // `start`: allow one frame of that.
+    EXPECT_GE(elapsed, 5.0 / 30.0);
     EXPECT_GE(GetFrameTime(), 1.0f / 30.0f - 0.002f);
 }
 

@@ -11,18 +11,21 @@ constexpr double kPi = 3.14159265358979323846;
 // the 127 available; noise levels are set as RMS.
 constexpr double kVowelPeak = 88.0;
 constexpr double kNoiseRms = 24.0;
-constexpr double kBurstPeak = 100.0;
+constexpr double kBurstPeak = 70.0;
 constexpr int kPreRoll = 64;        // noise filters settle before the period starts
 constexpr int kVoicedFadeOut = 8;  // samples faded to 128 at the end of a voiced period
 constexpr int kFixedFade = 3;
 
 // Glottal pulse (Rosenberg's shape): opening phase, then a quicker closing
-// phase, then closed. Its derivative drives the tract; the closure is the main
-// excitation and lies early in the period so a shortened period keeps it.
+// phase, then closed. Its derivative drives the tract. The period starts at
+// the closure, the main excitation, so that a period the back end shortens
+// for a higher pitch keeps it; the opening phase of the next cycle lies at
+// the end of the period (the source is periodic, so this is the same pulse
+// train, cut at another place).
 constexpr int kGlottalOpen = 12;
 constexpr int kGlottalClose = 8;
 
-double glottalDerivative(int n) {
+double rosenbergDerivative(int n) {
   if (n < kGlottalOpen) return (kPi / (2.0 * kGlottalOpen)) * std::sin(kPi * n / kGlottalOpen);
   if (n < kGlottalOpen + kGlottalClose) {
     double t = n - kGlottalOpen;
@@ -30,6 +33,8 @@ double glottalDerivative(int n) {
   }
   return 0.0;
 }
+
+double glottalDerivative(int n, int length) { return rosenbergDerivative((n + kGlottalOpen) % length); }
 
 // Two-pole digital resonator with unity gain at 0 Hz.
 struct Resonator {
@@ -165,7 +170,7 @@ std::vector<double> rawVoiced(const SynthFrame& f, int length) {
   bar1.set(180, 120);
   bar2.set(180, 120);
   for (int n = 0; n < length; ++n) {
-    double g = tilt.step(glottalDerivative(n));
+    double g = tilt.step(glottalDerivative(n, length));
     out[n] = f.voicing * tract.step(g) + f.voice_bar * 0.5 * bar2.step(bar1.step(g));
   }
   return out;
@@ -237,7 +242,7 @@ std::vector<std::uint8_t> renderPeriod(const SynthFrame& f, int voiced_length) {
   for (int n = 0; n < length; ++n) {
     double t = length > 1 ? static_cast<double>(n) / (length - 1) : 0.0;
     double g = f.gain_start + (f.gain_end - f.gain_start) * t;
-    if (n < kFixedFade) g *= 0.5 - 0.5 * std::cos(kPi * (n + 1) / (kFixedFade + 1));
+    if (!f.voiced && n < kFixedFade) g *= 0.5 - 0.5 * std::cos(kPi * (n + 1) / (kFixedFade + 1));
     int from_end = length - 1 - n;
     if (from_end < fade_out) g *= 0.5 - 0.5 * std::cos(kPi * from_end / fade_out);
     out[n] = toSample(sum[n] * g);

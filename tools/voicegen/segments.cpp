@@ -142,7 +142,7 @@ Frames aspirationFrames(int stop, int next, int count) {
     double t = (i + 0.5) / (count + 2.0);
     SynthFrame fr = fixedFrame(kNoisePeriod, consonantLerp(edge, target, t));
     fr.formant[0].bw = 250;  // an open glottis damps F1
-    fr.aspiration = 0.3;
+    fr.aspiration = 0.45;
     fr.frication = T(stop).frication * 0.12;
     setFrication(fr, stop, target);
     double g0 = 1.0 - 0.15 * i / count, g1 = 1.0 - 0.15 * (i + 1) / count;
@@ -157,7 +157,7 @@ Frames stopRelease(int stop, int next) {
   out.push_back(burstFrame(stop, next));
   const PhonemeTarget& t = T(stop);
   if (!t.aspirated || isStop(next)) return out;
-  int count = isVowelLike(next) || next == 0 ? (t.place == Place::velar ? 3 : 2) : 1;
+  int count = isVowelLike(next) || next == 0 ? (t.place == Place::velar ? 4 : 3) : 1;
   Frames asp = aspirationFrames(stop, next, count);
   if (next == 0)
     for (std::size_t i = 0; i < asp.size(); ++i)
