@@ -46,3 +46,15 @@ function(zv_test name)
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
 endfunction()
+
+# Adds every subfolder of the current folder that has a CMakeLists.txt, so an
+# area joins the build by adding its own folder.
+macro(zv_add_areas)
+  file(GLOB _zv_areas LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT _zv_areas)
+  foreach(_zv_area IN LISTS _zv_areas)
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_zv_area}/CMakeLists.txt)
+      add_subdirectory(${_zv_area})
+    endif()
+  endforeach()
+endmacro()

@@ -160,6 +160,7 @@ void InitAudioDevice(void) {
             return;
         }
     }
+    prepareSdl();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         logLine(LogLevel::warning, "AUDIO: Failed to initialize audio device: %s", SDL_GetError());
         return;
@@ -183,7 +184,6 @@ void InitAudioDevice(void) {
         m.rate = have.freq;
         m.channels = have.channels;
     }
-    closeSdlAtExit();
     logLine(LogLevel::info, "AUDIO: Device initialized successfully");
     logLine(LogLevel::info, "AUDIO: Driver: %s", SDL_GetCurrentAudioDriver());
     logLine(LogLevel::info, "AUDIO: Format: %s, %i channels, %i Hz, period %i frames", formatName(have.format),

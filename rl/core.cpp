@@ -193,9 +193,13 @@ void logLine(LogLevel level, const char *fmt, ...) {
     std::fflush(stdout);
 }
 
-void closeSdlAtExit() {
+void prepareSdl() {
     static std::once_flag once;
     std::call_once(once, [] {
+        // Without a session bus, libdbus (which SDL uses for input methods
+        // and more) tries to start one through X11, spawning a helper and
+        // leaking its pipe. A real session's address is kept.
+        setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
         std::atexit([] {
             closeAudioDevice();
             SDL_Quit();
@@ -227,13 +231,9 @@ void SetConfigFlags(unsigned int flags) { core.flags = flags; }
 
 void InitWindow(int width, int height, const char *title) {
     if (core.ready) return;
-    // Without a session bus, libdbus (used by SDL for input methods) tries to
-    // start one through X11, spawning a helper and leaking its pipe. A real
-    // session's address is kept.
-    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
     clockOrigin(true);
     seedRandom();
-    closeSdlAtExit();
+    prepareSdl();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         logLine(LogLevel::warning, "DISPLAY: Failed to initialize video: %s", SDL_GetError());
         return;

@@ -54,9 +54,10 @@ Font defaultFont();
 void closeAudioDevice();
 
 // ---- process exit (core.cpp)
-// Registers, once, the handler that closes the audio device and releases
-// SDL when the process ends, so no SDL thread outlives the process' data.
-void closeSdlAtExit();
+// Before SDL's first use: settles its environment and registers, once, the
+// handler that closes the audio device and releases SDL when the process
+// ends, so no SDL thread outlives the process' data.
+void prepareSdl();
 
 // ---- timing (core.cpp)
 int currentFps();

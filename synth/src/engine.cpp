@@ -2,7 +2,6 @@
 #include <synth.h>
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 
 #include "synth/src/backend.h"
@@ -98,10 +97,11 @@ std::int16_t* convertSamples(const SampleList& samples) {
   return out;
 }
 
-// Speech runs at roughly 600 samples per byte of text. Reserving most of that
-// at once spares the list its many growth steps on long texts (each one a copy
-// into fresh memory). Only an optimisation: when it fails the list grows as
-// usual.
+// Speech runs at roughly 600 samples per byte of text. Reserving that much at
+// once (the list adds half again for slack) spares long texts the many growth
+// steps of the list, each one a copy into fresh memory. Only an optimisation:
+// when it fails the list grows as usual. Reserved pages that are never
+// touched cost nothing.
 void reserveSamples(SampleList& samples, std::size_t text_length, const SynthAllocator* allocator) {
   constexpr std::size_t kSamplesPerByte = 600;
   constexpr std::size_t kLargestReserve = std::size_t{32} << 20;

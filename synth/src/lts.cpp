@@ -16,9 +16,10 @@ struct Window {
 
 struct Image {
   const RuleSet& r;
-  // A byte outside the image counts as 0, a symbol that matches nothing.
+  // A byte outside the image counts as 0; as the end of a part it counts as
+  // a marker, so no walk over a damaged image runs past its end.
   std::uint8_t at(std::size_t pos) const { return pos < r.image_size ? r.image[pos] : 0; }
-  bool isSymbol(std::size_t pos) const { return at(pos) < kRuleSymbolCount; }
+  bool isSymbol(std::size_t pos) const { return pos < r.image_size && r.image[pos] < kRuleSymbolCount; }
   char symbol(std::size_t pos) const { return r.symbols[at(pos)]; }
 };
 
@@ -143,7 +144,7 @@ struct RuleParts {
 };
 
 std::size_t skipSymbols(const Image& img, std::size_t pos) {
-  while (img.isSymbol(pos) && pos < img.r.image_size) ++pos;
+  while (img.isSymbol(pos)) ++pos;
   return pos + 1;  // past the marker
 }
 

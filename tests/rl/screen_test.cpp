@@ -156,23 +156,47 @@ TEST_F(ScreenTest, FpsReadoutUsesTheBuiltInFont) {
     EXPECT_EQ(outside, 0);
 }
 
+TEST_F(ScreenTest, TheProgramsWindowFlagsOpenAWindowEvenWhereSomeCannotBeHonoured) {
+    CloseWindow();
+    SetConfigFlags(FLAG_WINDOW_RESIZABLE | FLAG_WINDOW_TRANSPARENT | FLAG_MSAA_4X_HINT | FLAG_VSYNC_HINT |
+                   FLAG_WINDOW_HIGHDPI);
+    InitWindow(kWidth, kHeight, "rl test");
+    SetConfigFlags(0);
+    ASSERT_FALSE(WindowShouldClose());
+    BeginDrawing();
+    ClearBackground(Color{0, 0, 163, 255});
+    std::vector<unsigned char> px = rltest::readWindow(kWidth, kHeight);
+    EndDrawing();
+    ASSERT_FALSE(px.empty());
+    EXPECT_EQ(pixelAt(px, kWidth, 5, 5).b, 163);
+    CloseWindow();  // the next test opens one without the flags
+}
+
+void pushResize(int w, int h) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+    e.window.data1 = w;
+    e.window.data2 = h;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+}
+
 TEST_F(ScreenTest, ClockStartsAtTheWindowAndScreenSizeFollowsResizes) {
+    CloseWindow();
+    InitWindow(kWidth, kHeight, "rl test");
     double t0 = GetTime();
     EXPECT_GE(t0, 0.0);
-    EXPECT_LT(t0, 30.0);
+    EXPECT_LT(t0, 10.0);
     frame();
     EXPECT_GT(GetTime(), t0);
     EXPECT_EQ(GetScreenWidth(), kWidth);
     EXPECT_EQ(GetScreenHeight(), kHeight);
-    SDL_Event e{};
-    e.type = SDL_WINDOWEVENT;
-    e.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
-    e.window.data1 = 300;
-    e.window.data2 = 200;
-    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    pushResize(300, 200);
     frame();
     EXPECT_EQ(GetScreenWidth(), 300);
     EXPECT_EQ(GetScreenHeight(), 200);
+    pushResize(kWidth, kHeight);
+    frame();
 }
 
 TEST_F(ScreenTest, MonitorPictureLoadsWithAClearScreenOpeningInsideAnOpaqueCasing) {
@@ -203,6 +227,10 @@ void pushKey(SDL_Scancode code, bool down) {
 }
 
 TEST_F(ScreenTest, F12WritesNumberedScreenshotsOfTheWindow) {
+    // Numbering starts at 000 with each window.
+    CloseWindow();
+    InitWindow(kWidth, kHeight, "rl test");
+    ASSERT_FALSE(WindowShouldClose());
     std::string dir = rltest::makeTempDir("shot");
     ASSERT_FALSE(dir.empty());
     char old_dir[4096];

@@ -33,11 +33,9 @@ protected:
     }
 
     void TearDown() override {
-        if (opened_) {
-            UnloadRenderTexture(target_);
-            UnloadFont(font_);
-        }
-        WindowTest::TearDown();
+        if (!opened_) return;
+        UnloadRenderTexture(target_);
+        UnloadFont(font_);
     }
 
     // Draws `text` white on black into the render texture at `at`, copies the

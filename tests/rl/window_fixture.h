@@ -1,8 +1,11 @@
-// A window per test, on the test X server; skipped when there is none.
+// Window tests share one window per test program: opening a GL context on
+// a software renderer costs about a second. A test that ends the window's
+// life (close request, reopening) leaves it to the next test to reopen.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include "rl/internal.h"
 #include "rl/raylib.h"
 #include "tests/rl/x_display.h"
 
@@ -13,15 +16,17 @@ protected:
 
     void SetUp() override {
         if (!rltest::ensureDisplay()) GTEST_SKIP() << "no X server could be started";
-        InitWindow(kWidth, kHeight, "rl test");
+        if (WindowShouldClose()) {
+            CloseWindow();  // no-op unless a close was requested
+            InitWindow(kWidth, kHeight, "rl test");
+        }
         ASSERT_FALSE(WindowShouldClose()) << "the window did not open";
-        opened_ = true;
-    }
-
-    void TearDown() override {
-        if (!opened_) return;
+        // Each test starts from a quiet keyboard and unpaced frames.
         SetTargetFPS(0);
-        CloseWindow();
+        SetExitKey(KEY_ESCAPE);
+        frame();
+        rl::resetInput();
+        opened_ = true;
     }
 
     // One empty frame: the input poll happens at its end.

@@ -127,6 +127,19 @@ TEST(RuleMatcher, OutputPastTheBufferIsARangeError) {
   EXPECT_EQ(out.count(), 252);
 }
 
+TEST(RuleMatcher, ATruncatedImageEndsTheWalkInsteadOfRunningOn) {
+  CompiledRules r = compile("[AB]=k\n[A]=m\n");
+  // Cut the image inside the first rule of A: its parts lose their markers.
+  std::vector<std::uint8_t> cut(r.image.begin(), r.image.begin() + 3);
+  RuleSet damaged = r.set;
+  damaged.image = cut.data();
+  damaged.image_size = cut.size();
+  CountedBuffer out;
+  out.clear();
+  EXPECT_EQ(wordToPhonemes(damaged, "ABBA", out), SynthError::ok);
+  EXPECT_LE(out.count(), 4);
+}
+
 TEST(RuleCompiler, RejectsBrokenRuleSets) {
   struct Bad {
     const char* source;

@@ -171,6 +171,11 @@ std::vector<double> rawVoiced(const SynthFrame& f, int length) {
   bar2.set(180, 120);
   for (int n = 0; n < length; ++n) {
     double g = tilt.step(glottalDerivative(n, length));
+    tract.step(g);
+    bar2.step(bar1.step(g));
+  }
+  for (int n = 0; n < length; ++n) {
+    double g = tilt.step(glottalDerivative(n, length));
     out[n] = f.voicing * tract.step(g) + f.voice_bar * 0.5 * bar2.step(bar1.step(g));
   }
   return out;
@@ -223,29 +228,31 @@ std::uint8_t toSample(double v) {
 std::vector<std::uint8_t> renderPeriod(const SynthFrame& f, int voiced_length) {
   int length = f.voiced ? voiced_length : f.length;
   Noise noise(f.seed);
-  std::vector<double> sum = voicedPart(f, length);
+  std::vector<double> voice = voicedPart(f, length);
+  std::vector<double> noisy(length, 0.0);
   if (f.aspiration > 0) {
     std::vector<double> asp = filteredNoise(Cascade(f), noise, length);
     normaliseRms(asp, f.aspiration * kNoiseRms);
-    for (int n = 0; n < length; ++n) sum[n] += asp[n];
+    for (int n = 0; n < length; ++n) noisy[n] += asp[n];
   }
   if (f.frication > 0) {
     std::vector<double> fr = filteredNoise(Parallel(f), noise, length);
     normaliseRms(fr, f.frication * kNoiseRms);
-    for (int n = 0; n < length; ++n) sum[n] += fr[n];
+    for (int n = 0; n < length; ++n) noisy[n] += fr[n];
   }
   std::vector<double> burst = burstPart(f, noise, length);
-  for (int n = 0; n < length; ++n) sum[n] += burst[n];
 
+  // Noise fades in over a few samples so that every period starts near 128;
+  // the voiced part starts there by itself. Every period fades out to 128.
   std::vector<std::uint8_t> out(length);
   int fade_out = f.voiced ? kVoicedFadeOut : kFixedFade;
   for (int n = 0; n < length; ++n) {
     double t = length > 1 ? static_cast<double>(n) / (length - 1) : 0.0;
     double g = f.gain_start + (f.gain_end - f.gain_start) * t;
-    if (!f.voiced && n < kFixedFade) g *= 0.5 - 0.5 * std::cos(kPi * (n + 1) / (kFixedFade + 1));
+    double fade_in = n < kFixedFade ? 0.5 - 0.5 * std::cos(kPi * (n + 1) / (kFixedFade + 1)) : 1.0;
     int from_end = length - 1 - n;
     if (from_end < fade_out) g *= 0.5 - 0.5 * std::cos(kPi * from_end / fade_out);
-    out[n] = toSample(sum[n] * g);
+    out[n] = toSample((voice[n] + burst[n] + noisy[n] * fade_in) * g);
   }
   return out;
 }

@@ -1,0 +1,453 @@
+#!/usr/bin/python3
+"""One whole session of the real program, as a user meets it (run inside
+xvfb-run): power on, the announcement, a name, the intro, five lines of talk,
+the voice commands, the calculator, the help pages and "quit".
+
+Keys go in through xdotool, pictures come from ImageMagick's import, and the
+sound is SDL's disk audio driver's file: the device's mixed output, written in
+real time, silence included, so the file's size when a reply starts and when
+it has been spoken marks that reply's sound.
+
+Where the words are fixed (the announcement, the calculator's answer) the
+sound is also given to pocketsphinx with a small grammar; what it heard is
+printed.
+
+Usage: session.py PATH-TO-zorvath [--keep DIR]
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+import numpy as np
+
+TITLE = "Dr. Zorvath: Quorix - by @Brevundo"
+BLUE = (0, 0, 163)
+YELLOW = (253, 249, 0)
+WHITE = (255, 255, 255)
+SCREEN_W = 1024
+MODEL = "/usr/share/pocketsphinx/model/en-us"
+
+# The machine may be busy: every wait is for a condition, with a deadline far
+# above what an idle machine needs.
+SPEECH_DEADLINE = 240
+
+
+class Program:
+    def __init__(self, exe, workdir):
+        self.workdir = workdir
+        self.audio = os.path.join(workdir, "audio.raw")
+        env = dict(os.environ)
+        env.update({
+            "SDL_AUDIODRIVER": "disk",
+            "SDL_DISKAUDIOFILE": self.audio,
+            # The X and GL libraries' own leaks are not ours; the program's
+            # leak check covers everything it allocates.
+            "ASAN_OPTIONS": "detect_leaks=0",
+            "NO_COLOR": "1",
+        })
+        self.out_path = os.path.join(workdir, "stdout.txt")
+        self.err_path = os.path.join(workdir, "stderr.txt")
+        self.out = open(self.out_path, "w")
+        self.err = open(self.err_path, "w")
+        self.proc = subprocess.Popen([exe], env=env, stdout=self.out, stderr=self.err)
+        self.geo = None
+
+    def window(self):
+        ids = subprocess.run(["xdotool", "search", "--sync", "--name", TITLE],
+                             capture_output=True, text=True, timeout=120).stdout.split()
+        assert ids, "no window titled " + TITLE
+        wid = ids[0]
+        text = subprocess.run(["xdotool", "getwindowgeometry", "--shell", wid],
+                              capture_output=True, text=True, check=True).stdout
+        self.geo = {k: int(v) for k, v in (l.split("=") for l in text.split()) if v.lstrip("-").isdigit()}
+        subprocess.run(["xdotool", "windowfocus", "--sync", wid], check=True, timeout=60)
+
+    def hold(self, key, seconds=0.12):
+        subprocess.run(["xdotool", "keydown", key], check=True)
+        time.sleep(seconds)
+        subprocess.run(["xdotool", "keyup", key], check=True)
+
+    def type(self, text):
+        # A key pressed and released inside one frame is no press at all to
+        # the program: each is held for a few frames, as a hand would.
+        names = {" ": "space", ".": "period", ",": "comma", "+": "plus"}
+        for c in text:
+            self.hold(names.get(c, c))
+            time.sleep(0.05)
+
+    def enter_line(self, text):
+        self.type(text)
+        self.hold("Return")
+
+    def shot(self):
+        raw = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"],
+                             capture_output=True, check=True, timeout=60).stdout
+        return Shot(raw, self.geo)
+
+    def audio_size(self):
+        return os.path.getsize(self.audio) if os.path.exists(self.audio) else 0
+
+    def stderr_text(self):
+        with open(self.err_path) as f:
+            return f.read()
+
+    def wait(self, timeout):
+        try:
+            rc = self.proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+            raise AssertionError("the program did not end within %s s" % timeout)
+        self.out.close()
+        self.err.close()
+        return rc
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+
+
+class Shot:
+    """The root window's picture; pixels addressed relative to our window."""
+
+    def __init__(self, raw, geo):
+        self.img = np.frombuffer(raw, dtype=np.uint8).reshape(-1, SCREEN_W, 3)
+        self.geo = geo
+
+    def region(self, x0, y0, x1, y1):
+        gx, gy = self.geo["X"], self.geo["Y"]
+        return self.img[gy + y0:gy + y1, gx + x0:gx + x1].astype(int)
+
+    def pixel(self, x, y):
+        return tuple(self.region(x, y, x + 1, y + 1)[0, 0])
+
+    def count_near(self, x0, y0, x1, y1, color, tol=30):
+        r = self.region(x0, y0, x1, y1)
+        return int(np.all(np.abs(r - np.array(color)) <= tol, axis=2).sum())
+
+
+def wait_for(what, check, timeout):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        v = check()
+        if v:
+            return v
+        time.sleep(0.25)
+    raise AssertionError("timed out after %s s waiting for %s" % (timeout, what))
+
+
+def row_has_text(shot, row, color=WHITE):
+    y = 120 + 20 * row
+    return shot.count_near(10, y, 650, y + 16, color) > 20
+
+
+def prompt_row(shot):
+    """The console row that shows the input prompt, or None."""
+    for row in range(0, 22):
+        y = 120 + 20 * row
+        if shot.count_near(0, y, 8, y + 16, YELLOW) > 3:
+            return row
+    return None
+
+
+def help_footer(shot):
+    return shot.count_near(10, 580, 300, 596, YELLOW) > 20
+
+
+class Session:
+    def __init__(self, prog):
+        self.prog = prog
+        self.marks = {}  # name -> (start byte, end byte) of the disk audio
+
+    def spoken(self, name, action, expect_reply=True):
+        """Runs `action` (which types a line) and waits until the doctor has
+        answered it: the prompt goes away while he speaks and returns after.
+        Keeps the audio bytes of the answer under `name`."""
+        prog = self.prog
+        start = prog.audio_size()
+        action()
+        if expect_reply:
+            try:
+                wait_for(name + ": the prompt to go", lambda: prompt_row(prog.shot()) is None, 30)
+            except AssertionError:
+                pass  # a very fast answer: the prompt may already be back
+        wait_for(name + ": the prompt to return", lambda: prompt_row(prog.shot()) is not None,
+                 SPEECH_DEADLINE)
+        self.marks[name] = (start, prog.audio_size())
+        return self.marks[name]
+
+
+# ------------------------------------------------------------------ sound
+
+class Audio:
+    def __init__(self, path, stdout):
+        m = re.search(r"AUDIO: Format: (\w+), (\d+) channels, (\d+) Hz", stdout)
+        assert m, "no audio format line on standard output"
+        self.fmt, self.channels, self.rate = m.group(1), int(m.group(2)), int(m.group(3))
+        assert self.fmt in ("f32le", "s16le"), self.fmt
+        assert self.channels == 2, "the device should be stereo: %d" % self.channels
+        with open(path, "rb") as f:
+            self.data = f.read()
+        self.frame_bytes = (4 if self.fmt == "f32le" else 2) * self.channels
+
+    def frames(self, start, end):
+        start -= start % self.frame_bytes
+        end -= end % self.frame_bytes
+        buf = self.data[start:end]
+        if self.fmt == "f32le":
+            a = np.frombuffer(buf, dtype="<f4").astype(np.float64)
+        else:
+            a = np.frombuffer(buf, dtype="<i2").astype(np.float64) / 32768.0
+        return a.reshape(-1, self.channels)
+
+    def speech(self, mark, floor_db=-45.0):
+        """The stretch of a mark between the first and last 10 ms block whose
+        level is within `floor_db` of the loudest block: (left, right)."""
+        x = self.frames(*mark)
+        block = self.rate // 100
+        n = len(x) // block
+        assert n > 0, "no sound in %r" % (mark,)
+        level = np.sqrt((x[:n * block] ** 2).mean(axis=1).reshape(n, block).mean(axis=1))
+        peak = level.max()
+        assert peak > 1e-4, "silence in %r" % (mark,)
+        loud = np.nonzero(level >= peak * 10 ** (floor_db / 20))[0]
+        seg = x[loud[0] * block:(loud[-1] + 1) * block]
+        return seg[:, 0], seg[:, 1]
+
+    def seconds_of_sound(self, mark):
+        x = self.frames(*mark)
+        block = self.rate // 100
+        n = len(x) // block
+        if n == 0:
+            return 0.0
+        peak = np.abs(x[:n * block]).reshape(n, -1).max(axis=1)
+        return float((peak > 0.01).sum()) / 100.0
+
+    def duration(self, mark):
+        left, _ = self.speech(mark)
+        return len(left) / self.rate
+
+    def pitch(self, mark):
+        """Median fundamental over the voiced 40 ms frames, by
+        autocorrelation in 70..400 Hz."""
+        left, right = self.speech(mark, floor_db=-25.0)
+        x = (left + right) / 2
+        frame = int(self.rate * 0.04)
+        lo, hi = int(self.rate / 400), int(self.rate / 70)
+        f0 = []
+        for i in range(0, len(x) - frame, frame // 2):
+            w = x[i:i + frame] - x[i:i + frame].mean()
+            e = float((w * w).sum())
+            if e <= 0:
+                continue
+            ac = np.correlate(w, w, mode="full")[frame - 1:]
+            lag = lo + int(np.argmax(ac[lo:hi]))
+            if ac[lag] / e > 0.5:
+                f0.append(self.rate / lag)
+        assert len(f0) >= 5, "too few voiced frames in %r" % (mark,)
+        return float(np.median(f0))
+
+    def side_ratio(self, mark):
+        left, right = self.speech(mark)
+        return float(np.sqrt(((left - right) ** 2).mean()) / np.sqrt(((left + right) ** 2).mean()))
+
+    def low_share(self, mark, corner=200.0):
+        left, right = self.speech(mark)
+        x = (left + right) / 2
+        spec = np.abs(np.fft.rfft(x)) ** 2
+        freqs = np.fft.rfftfreq(len(x), 1.0 / self.rate)
+        return float(spec[freqs < corner].sum() / spec.sum())
+
+    def wav16k(self, mark, path):
+        """The mark as a 16 kHz mono file for the recogniser."""
+        left, right = self.speech(mark)
+        raw = path + ".f32"
+        ((left + right) / 2).astype("<f4").tofile(raw)
+        subprocess.run(["sox", "-V1", "-t", "f32", "-r", str(self.rate), "-c", "1", raw,
+                        "-r", "16000", "-b", "16", path], check=True)
+        os.remove(raw)
+
+
+def recognise(wav, grammar, workdir, name):
+    """What pocketsphinx hears in `wav`, constrained to the JSGF rule `grammar`."""
+    gram = os.path.join(workdir, name + ".gram")
+    with open(gram, "w") as g:
+        g.write("#JSGF V1.0;\ngrammar check;\npublic <s> = " + grammar + " ;\n")
+    res = subprocess.run(["pocketsphinx_continuous", "-infile", wav, "-jsgf", gram,
+                          "-hmm", MODEL + "/en-us", "-dict", MODEL + "/cmudict-en-us.dict",
+                          "-logfn", "/dev/null"],
+                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, timeout=300)
+    return " ".join(res.stdout.split())
+
+
+# ------------------------------------------------------------------ the session
+
+TALK = [
+    "i feel sad today",
+    "my mother never listens to me",
+    "you are just a computer",
+    "i remember my first dog",
+    "why do you ask",
+]
+SAY = "say hello, how are you today"
+
+
+def run_session(prog):
+    s = Session(prog)
+    prog.window()
+    # Keys count only once the frame loop runs: its first frame shows the
+    # power icon.
+    wait_for("the power icon", lambda: min(prog.shot().pixel(410, 334)) >= 60, 120)
+
+    # Power on: the console, the announcement on row 0, spoken; then the name
+    # prompt on row 1.
+    s.spoken("announce", lambda: prog.hold("space", 0.3))
+    shot = prog.shot()
+    assert shot.count_near(380, 380, 420, 420, BLUE, 5) > 1000, "the console is not blue"
+    assert row_has_text(shot, 0), "the announcement is not on row 0"
+    assert prompt_row(shot) == 1, prompt_row(shot)
+
+    # The name: each letter is echoed aloud as it is typed.
+    start = prog.audio_size()
+    prog.type("ada")
+    wait_for("the typed name", lambda: prog.shot().count_near(10, 140, 40, 156, YELLOW) > 20, 30)
+    time.sleep(1.5)
+    s.marks["letters"] = (start, prog.audio_size())
+
+    # The intro: four lines of the doctor's, then the line prompt.
+    s.spoken("intro", lambda: prog.hold("Return"))
+    shot = prog.shot()
+    assert all(row_has_text(shot, r) for r in range(1, 5)), "the intro is not on rows 1 to 4"
+    assert prompt_row(shot) == 5, prompt_row(shot)
+
+    # Five lines of talk, each answered by the rule brain on screen and aloud.
+    for i, line in enumerate(TALK):
+        before = prog.shot().region(0, 100, 820, 560)
+        logged = prog.stderr_text().count("reassemble => input:")
+        s.spoken("talk%d" % i, lambda: prog.enter_line(line))
+        after = prog.shot().region(0, 100, 820, 560)
+        assert (before != after).any(), "the console did not change for %r" % line
+        log = prog.stderr_text()
+        assert log.count("reassemble => input:") == logged + 1, "no brain log line for %r" % line
+        assert ("input:" + line) in log, "the brain did not get %r" % line
+
+    # The voice commands, each followed by the same line spoken again.
+    s.spoken("say_default", lambda: prog.enter_line(SAY))
+    for command, name in ((".pitch 8", "say_pitch8"), (".reverb 5", "say_reverb5"),
+                          (".stereo 5", "say_stereo5"), (".bass 0", "say_bass0"),
+                          (".bass 5", "say_bass5")):
+        s.spoken(command, lambda: prog.enter_line(command))
+        s.spoken(name, lambda: prog.enter_line(SAY))
+
+    # The calculator, answered in words.
+    s.spoken("calc", lambda: prog.enter_line("calc 2+2"))
+    # No reader of the screen's text is at hand: the answer's row must hold
+    # text as wide as its 20 characters of 8 pixels, and nothing beyond.
+    shot = prog.shot()
+    row = prompt_row(shot) - 1
+    y = 120 + 20 * row
+    assert shot.count_near(10, y, 10 + 20 * 8, y + 16, WHITE) > 40, "no calculator answer on row %d" % row
+    assert shot.count_near(10 + 21 * 8, y, 650, y + 16, WHITE) == 0, "the calculator answer is too long"
+
+    # The help pages, and back to the console with any other key.
+    prog.enter_line("help")
+    wait_for("help page 0", lambda: help_footer(prog.shot()), 60)
+    shot = prog.shot()
+    assert shot.count_near(10, 110, 650, 126, WHITE) > 10, "help page 0 has no first row"
+    prog.hold("m", 0.15)
+    wait_for("help page 1", lambda: help_footer(prog.shot()) and
+             (prog.shot().region(0, 100, 820, 560) != shot.region(0, 100, 820, 560)).any(), 60)
+    prog.hold("x", 0.15)
+    wait_for("the console after help", lambda: not help_footer(prog.shot()) and
+             prompt_row(prog.shot()) is not None, 60)
+
+    # Quit: no answer is spoken, the program ends cleanly.
+    prog.enter_line("quit")
+    rc = prog.wait(120)
+    err = prog.stderr_text()
+    assert rc == 0, (rc, err[-3000:])
+    assert "Shutting down...!" in err, err[-3000:]
+    assert "LEAK" not in err, err[-3000:]
+    with open(prog.out_path) as f:
+        stdout = f.read()
+    return s, Audio(prog.audio, stdout)
+
+
+def check_sound(s, audio, workdir):
+    report = {}
+    # The announcement is a sentence and a half; each letter a short word.
+    report["announce_s"] = audio.seconds_of_sound(s.marks["announce"])
+    assert 1.5 <= report["announce_s"] <= 20, report
+    report["letters_s"] = audio.seconds_of_sound(s.marks["letters"])
+    assert report["letters_s"] >= 0.2, report
+    report["intro_s"] = audio.seconds_of_sound(s.marks["intro"])
+    assert report["intro_s"] >= 2.0, report
+    for i in range(len(TALK)):
+        report["talk%d_s" % i] = audio.seconds_of_sound(s.marks["talk%d" % i])
+        assert report["talk%d_s" % i] >= 0.4, report
+
+    # Each setting changes the same line's sound the way it should.
+    p0, p8 = audio.pitch(s.marks["say_default"]), audio.pitch(s.marks["say_pitch8"])
+    report["pitch_hz"] = (round(p0, 1), round(p8, 1))
+    assert p8 > p0 * 1.08, report
+    d1, d5 = audio.duration(s.marks["say_pitch8"]), audio.duration(s.marks["say_reverb5"])
+    report["reverb_tail_s"] = (round(d1, 3), round(d5, 3))
+    # The tail grows from 300 ms to 900 ms; its quiet end is below the floor.
+    assert d5 - d1 >= 0.25, report
+    r4, r5 = audio.side_ratio(s.marks["say_reverb5"]), audio.side_ratio(s.marks["say_stereo5"])
+    report["side_ratio"] = (round(r4, 4), round(r5, 4))
+    assert r5 > r4 * 1.1, report
+    b0, b5 = audio.low_share(s.marks["say_bass0"]), audio.low_share(s.marks["say_bass5"])
+    report["low_share"] = (round(b0, 4), round(b5, 4))
+    assert b5 > b0 * 1.3, report
+
+    # The recogniser on the fixed sentences: the announcement's last four
+    # words among distractors, and the calculator's answer among other sums.
+    wav = os.path.join(workdir, "announce.wav")
+    audio.wav16k(s.marks["announce"], wav)
+    heard = recognise(wav, "( doctor | by | please | enter | your | name | age | tell | me | "
+                      "hello | open | the | door | my | leave | now )+", workdir, "announce")
+    report["heard_announcement"] = heard
+    assert "enter your name" in heard or "please enter your" in heard, report
+    wav = os.path.join(workdir, "calc.wav")
+    audio.wav16k(s.marks["calc"], wav)
+    number = "( one | two | three | four | five | six | seven | eight | nine | zero )"
+    heard = recognise(wav, "%s ( plus | minus | times | divided by ) %s equals to %s" % (number, number, number),
+                      workdir, "calc")
+    report["heard_calc"] = heard
+    assert heard == "two plus two equals to four", report
+    return report
+
+
+def main():
+    exe = os.path.abspath(sys.argv[1])
+    keep = sys.argv[3] if len(sys.argv) > 3 and sys.argv[2] == "--keep" else None
+    tmp = tempfile.mkdtemp(prefix="zv-session-")
+    prog = Program(exe, tmp)
+    ok = False
+    try:
+        s, audio = run_session(prog)
+        report = check_sound(s, audio, tmp)
+        for k, v in report.items():
+            print("%s: %s" % (k, v))
+        ok = True
+    finally:
+        if not ok and prog.proc.poll() is None:
+            subprocess.run(["import", "-window", "root", os.path.join(tmp, "failure.png")], check=False)
+        prog.stop()
+        if not ok:
+            with open(prog.err_path) as f:
+                sys.stderr.write(f.read()[-4000:])
+        if keep:
+            shutil.copytree(tmp, keep, dirs_exist_ok=True)
+        shutil.rmtree(tmp, ignore_errors=True)
+    print("ok session")
+
+
+if __name__ == "__main__":
+    main()
