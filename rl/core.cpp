@@ -129,16 +129,18 @@ void logContext(bool multisample) {
         logLine(LogLevel::info, "DISPLAY: Transparent framebuffer is not supported here, window is opaque");
 }
 
-// Mesa's driver keeps small allocations alive after the last context is
-// gone. If the driver is unloaded with the window, leak checkers find them
-// orphaned; pinning the loaded driver keeps them reachable until exit.
+// The GL driver keeps small allocations alive after the last context is
+// gone. If its libraries are unloaded with the window, leak checkers find
+// them orphaned; pinning the loaded libraries keeps them reachable until exit.
 void pinGlDriver() {
     FILE *maps = std::fopen("/proc/self/maps", "r");
     if (!maps) return;
     char line[1024];
     while (std::fgets(line, sizeof line, maps)) {
         const char *path = std::strchr(line, '/');
-        if (!path || !std::strstr(path, "_dri.so")) continue;
+        if (!path || !(std::strstr(path, "_dri.so") || std::strstr(path, "/libGL") || std::strstr(path, "/libEGL") ||
+                      std::strstr(path, "glapi")))
+            continue;
         std::string file(path, std::strcspn(path, "\n"));
         if (void *lib = dlopen(file.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(lib);
     }

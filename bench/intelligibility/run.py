@@ -24,6 +24,8 @@ import material  # noqa: E402
 MODEL = "/usr/share/pocketsphinx/model/en-us"
 DICT = MODEL + "/cmudict-en-us.dict"
 RATE = 8474
+# Quiet, and without dither, so that two runs give the same scores.
+SOX = ["sox", "-V1", "-D"]
 
 # ARPAbet symbols of the dictionary -> our phoneme notation.
 ARPABET = {
@@ -123,7 +125,7 @@ def run(cmd, **kw):
 def synth_ours(phonwav, phonemes, wav16, raw_copy=None):
     raw = wav16 + ".8k.wav"
     run([phonwav, raw, phonemes])
-    run(["sox", "-V1", raw, "-r", "16000", wav16])
+    run(SOX + [raw, "-r", "16000", wav16])
     if raw_copy:
         os.replace(raw, raw_copy)
     else:
@@ -134,8 +136,8 @@ def synth_espeak(text, wav16, raw_copy=None):
     full = wav16 + ".full.wav"
     low = wav16 + ".8k.wav"
     run(["espeak-ng", "-w", full, text])
-    run(["sox", "-V1", full, "-r", str(RATE), low])
-    run(["sox", "-V1", low, "-r", "16000", wav16])
+    run(SOX + [full, "-r", str(RATE), low])
+    run(SOX + [low, "-r", "16000", wav16])
     os.remove(full)
     if raw_copy:
         os.replace(low, raw_copy)

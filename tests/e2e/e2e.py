@@ -226,6 +226,8 @@ def case_escape_while_speaking(prog):
     assert rc == 0, (rc, err)
     assert "Shutting down...!" in err, err
     assert "LEAK" not in err, err
+    # The worker was still speaking: what it uses was left alone.
+    assert "the speech worker is still speaking" in err, err
     assert time.monotonic() - t0 < 5
 
 

@@ -14,6 +14,7 @@ printed.
 
 Usage: session.py PATH-TO-zorvath [--keep DIR]
 """
+import json
 import os
 import re
 import shutil
@@ -228,9 +229,14 @@ class Audio:
         peak = np.abs(x[:n * block]).reshape(n, -1).max(axis=1)
         return float((peak > 0.01).sum()) / 100.0
 
-    def duration(self, mark):
-        left, _ = self.speech(mark)
-        return len(left) / self.rate
+    def extent(self, mark):
+        """Seconds from the first to the last sample that is not silence.
+        The device writes exact zeros between sounds, and a reverb tail stays
+        above one 16-bit step to its end, so this is the sound's length."""
+        x = np.abs(self.frames(*mark)).max(axis=1)
+        on = np.nonzero(x > 1e-6)[0]
+        assert len(on), "silence in %r" % (mark,)
+        return (on[-1] - on[0] + 1) / self.rate
 
     def pitch(self, mark):
         """Median fundamental over the voiced 40 ms frames, by
@@ -327,14 +333,13 @@ def run_session(prog):
 
     # Five lines of talk, each answered by the rule brain on screen and aloud.
     for i, line in enumerate(TALK):
-        before = prog.shot().region(0, 100, 820, 560)
-        logged = prog.stderr_text().count("reassemble => input:")
+        before = prog.shot()
         s.spoken("talk%d" % i, lambda: prog.enter_line(line))
-        after = prog.shot().region(0, 100, 820, 560)
-        assert (before != after).any(), "the console did not change for %r" % line
-        log = prog.stderr_text()
-        assert log.count("reassemble => input:") == logged + 1, "no brain log line for %r" % line
-        assert ("input:" + line) in log, "the brain did not get %r" % line
+        after = prog.shot()
+        assert (before.region(0, 100, 820, 560) != after.region(0, 100, 820, 560)).any(), \
+            "the console did not change for %r" % line
+        # The doctor's answer (white) stands right above the prompt.
+        assert row_has_text(after, prompt_row(after) - 1), "no answer shown for %r" % line
 
     # The voice commands, each followed by the same line spoken again.
     s.spoken("say_default", lambda: prog.enter_line(SAY))
@@ -395,10 +400,10 @@ def check_sound(s, audio, workdir):
     p0, p8 = audio.pitch(s.marks["say_default"]), audio.pitch(s.marks["say_pitch8"])
     report["pitch_hz"] = (round(p0, 1), round(p8, 1))
     assert p8 > p0 * 1.08, report
-    d1, d5 = audio.duration(s.marks["say_pitch8"]), audio.duration(s.marks["say_reverb5"])
-    report["reverb_tail_s"] = (round(d1, 3), round(d5, 3))
-    # The tail grows from 300 ms to 900 ms; its quiet end is below the floor.
-    assert d5 - d1 >= 0.25, report
+    d1, d5 = audio.extent(s.marks["say_pitch8"]), audio.extent(s.marks["say_reverb5"])
+    report["reverb_sound_s"] = (round(d1, 3), round(d5, 3))
+    # The same line: the tail grows from 300 ms to 900 ms.
+    assert 0.5 <= d5 - d1 <= 0.7, report
     r4, r5 = audio.side_ratio(s.marks["say_reverb5"]), audio.side_ratio(s.marks["say_stereo5"])
     report["side_ratio"] = (round(r4, 4), round(r5, 4))
     assert r5 > r4 * 1.1, report
@@ -432,6 +437,8 @@ def main():
     ok = False
     try:
         s, audio = run_session(prog)
+        with open(os.path.join(tmp, "marks.json"), "w") as f:
+            json.dump(s.marks, f)
         report = check_sound(s, audio, tmp)
         for k, v in report.items():
             print("%s: %s" % (k, v))

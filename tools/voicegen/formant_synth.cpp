@@ -171,11 +171,6 @@ std::vector<double> rawVoiced(const SynthFrame& f, int length) {
   bar2.set(180, 120);
   for (int n = 0; n < length; ++n) {
     double g = tilt.step(glottalDerivative(n, length));
-    tract.step(g);
-    bar2.step(bar1.step(g));
-  }
-  for (int n = 0; n < length; ++n) {
-    double g = tilt.step(glottalDerivative(n, length));
     out[n] = f.voicing * tract.step(g) + f.voice_bar * 0.5 * bar2.step(bar1.step(g));
   }
   return out;

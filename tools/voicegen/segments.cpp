@@ -10,6 +10,8 @@ namespace {
 constexpr int kNoisePeriod = 110;    // samples in one stretch of frication
 constexpr int kClosurePeriod = 100;  // samples in one stretch of closure silence
 constexpr double kNasalPole = 270;
+constexpr int kSchwa = 6;  // AX: the neutral vocal tract
+constexpr int kFlap = 15;  // DX: a tap of the tongue, no closure to release
 
 const PhonemeTarget& T(int code) { return phonemeTarget(code); }
 
@@ -51,7 +53,7 @@ SynthFrame fixedFrame(int length, const Formants& f) {
   return fr;
 }
 
-SynthFrame silence(int length) { return fixedFrame(length, T(6).start); }
+SynthFrame silence(int length) { return fixedFrame(length, T(kSchwa).start); }
 
 SynthFrame withGain(SynthFrame fr, double from, double to) {
   fr.gain_start = from;
@@ -119,7 +121,7 @@ SynthFrame murmurFrame(int nasal) {
 }
 
 // The vowel-like sound that decides a velar burst's colour, else a neutral one.
-Formants neighbourVowel(int code) { return isVowelLike(code) ? startOf(code) : T(6).start; }
+Formants neighbourVowel(int code) { return isVowelLike(code) ? startOf(code) : T(kSchwa).start; }
 
 // ---- release of a stop ----
 
@@ -153,7 +155,7 @@ Frames aspirationFrames(int stop, int next, int count) {
 
 Frames stopRelease(int stop, int next) {
   Frames out;
-  if (stop == 15) return out;  // a flap has no burst
+  if (stop == kFlap) return out;
   out.push_back(burstFrame(stop, next));
   const PhonemeTarget& t = T(stop);
   if (!t.aspirated || isStop(next)) return out;
@@ -418,7 +420,7 @@ Frames onsetFrames(int code) {
   const PhonemeTarget& t = T(code);
   if (t.kind == PhonemeKind::stop) {
     Frames out{silence(kClosurePeriod)};
-    if (t.voiced && code != 15) {
+    if (t.voiced && code != kFlap) {
       SynthFrame bar = voicedFrame(t.start, 0.0);
       bar.voice_bar = 0.3;
       out.push_back(withGain(bar, 0.3, 1.0));
