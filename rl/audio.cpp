@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <climits>
 #include <memory>
+#include <new>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -152,6 +154,9 @@ using namespace rl;
 extern "C" {
 
 void InitAudioDevice(void) {
+    // Two threads opening the device at once must not both open one.
+    static std::mutex opening;
+    std::lock_guard<std::mutex> open_lock(opening);
     Mixer &m = mixer();
     {
         std::lock_guard<std::mutex> lock(m.mutex);
@@ -209,8 +214,22 @@ Sound LoadSoundFromWave(Wave wave) {
                 wave.frameCount, wave.sampleRate, wave.sampleSize, wave.channels);
         return Sound{};
     }
-    auto buffer = std::make_unique<SoundBuffer>();
-    buffer->samples = convertWave(wave, rate, channels, buffer->frames);
+    std::uint64_t frames = static_cast<std::uint64_t>(wave.frameCount) * static_cast<std::uint64_t>(rate) /
+                           wave.sampleRate;
+    if (frames == 0 || frames > UINT32_MAX) {
+        logLine(LogLevel::warning, "SOUND: Wave of %u frames at %u Hz does not fit a sound", wave.frameCount,
+                wave.sampleRate);
+        return Sound{};
+    }
+    std::unique_ptr<SoundBuffer> buffer;
+    try {
+        buffer = std::make_unique<SoundBuffer>();
+        buffer->samples = convertWave(wave, rate, channels, buffer->frames);
+    } catch (const std::bad_alloc &) {
+        logLine(LogLevel::warning, "SOUND: Out of memory for a sound of %llu frames",
+                static_cast<unsigned long long>(frames));
+        return Sound{};
+    }
     Sound sound{};
     sound.frameCount = static_cast<unsigned int>(buffer->frames);
     sound.stream.sampleRate = static_cast<unsigned int>(rate);
@@ -218,7 +237,11 @@ Sound LoadSoundFromWave(Wave wave) {
     sound.stream.channels = static_cast<unsigned int>(channels);
     std::lock_guard<std::mutex> lock(m.mutex);
     std::uintptr_t handle = m.next_handle++;
-    m.sounds.emplace(handle, std::move(buffer));
+    try {
+        m.sounds.emplace(handle, std::move(buffer));
+    } catch (const std::bad_alloc &) {
+        return Sound{};
+    }
     sound.stream.buffer = reinterpret_cast<rAudioBuffer *>(handle);
     return sound;
 }

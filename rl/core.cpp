@@ -33,8 +33,8 @@ struct Core {
     int width = 0;
     int height = 0;
     double target_frame = 0.0;   // seconds per frame, 0 = unpaced
-    double previous = 0.0;       // clock reading at the last frame mark
-    double update_time = 0.0;
+    double previous = 0.0;       // GetTime at the end of the last frame
+    double deadline = 0.0;       // GetTime at which the current frame may end
     double frame_time = 0.0;
     int screenshot_counter = 0;
     // Frame times of recent frames for the FPS readout.
@@ -46,36 +46,46 @@ struct Core {
 
 Core core;
 
-// The clock starts at the first reading in the process; InitWindow resets it.
-double clockOrigin(bool reset = false) {
-    static double origin = -1.0;
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    double now = static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-    if (origin < 0.0 || reset) origin = now;
-    return origin;
-}
-
 double monotonicSeconds() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-// Sleeps (never spins) until the clock has advanced by `seconds`.
-void waitSeconds(double seconds) {
-    if (seconds <= 0.0) return;
+// The clock starts at the first reading in the process; InitWindow resets it.
+double clockOrigin(bool reset = false) {
+    static double origin = -1.0;
+    if (origin < 0.0 || reset) origin = monotonicSeconds();
+    return origin;
+}
+
+// Sleeps (never spins) until GetTime reaches `until`.
+void sleepUntil(double until) {
+    double absolute = until + clockOrigin();
     timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    double whole = std::floor(seconds);
-    ts.tv_sec += static_cast<time_t>(whole);
-    ts.tv_nsec += static_cast<long>((seconds - whole) * 1e9);
+    ts.tv_sec = static_cast<time_t>(std::floor(absolute));
+    ts.tv_nsec = static_cast<long>((absolute - std::floor(absolute)) * 1e9);
     if (ts.tv_nsec >= 1000000000L) {
         ts.tv_sec += 1;
         ts.tv_nsec -= 1000000000L;
     }
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
     }
+}
+
+// Frames end on a fixed schedule, one target period apart, so that sleeping
+// a little too long in one frame is made up in the next. A frame that ran
+// over by more than a period restarts the schedule instead of hurrying.
+void paceFrame() {
+    double now = GetTime();
+    if (core.target_frame > 0.0) {
+        core.deadline += core.target_frame;
+        if (core.deadline < now - core.target_frame) core.deadline = now;
+        if (core.deadline > now) sleepUntil(core.deadline);
+        now = GetTime();
+    }
+    core.frame_time = now - core.previous;
+    core.previous = now;
 }
 
 std::mutex random_mutex;
@@ -195,9 +205,20 @@ void logLine(LogLevel level, const char *fmt, ...) {
     std::fflush(stdout);
 }
 
+namespace {
+
+// SDL's own messages join the layer's log lines on standard output instead
+// of writing to standard error, which belongs to the program.
+void sdlLogToOurs(void *, int, SDL_LogPriority priority, const char *message) {
+    logLine(priority >= SDL_LOG_PRIORITY_WARN ? LogLevel::warning : LogLevel::info, "SDL: %s", message);
+}
+
+}  // namespace
+
 void prepareSdl() {
     static std::once_flag once;
     std::call_once(once, [] {
+        SDL_LogSetOutputFunction(sdlLogToOurs, nullptr);
         // Without a session bus, libdbus (which SDL uses for input methods
         // and more) tries to start one through X11, spawning a helper and
         // leaking its pipe. A real session's address is kept.
@@ -273,6 +294,7 @@ void InitWindow(int width, int height, const char *title) {
     SDL_StartTextInput();
     loadDefaultFont();
     core.previous = GetTime();
+    core.deadline = core.previous;
 }
 
 bool WindowShouldClose(void) {
@@ -295,6 +317,7 @@ void CloseWindow(void) {
 
 void SetTargetFPS(int fps) {
     core.target_frame = fps < 1 ? 0.0 : 1.0 / static_cast<double>(fps);
+    core.deadline = GetTime();
     logLine(LogLevel::info, "TIMER: Target time per frame: %02.03f milliseconds", core.target_frame * 1000.0);
 }
 
@@ -338,9 +361,6 @@ void SetExitKey(int key) { setExitKey(key); }
 
 void BeginDrawing(void) {
     if (!core.ready) return;
-    double now = GetTime();
-    core.update_time = now - core.previous;
-    core.previous = now;
     bindScreenTarget();
 }
 
@@ -350,17 +370,7 @@ void EndDrawing(void) {
     // The picture is still in the back buffer: capture it before the swap.
     if (IsKeyPressed(KEY_F12)) takeScreenshot();
     SDL_GL_SwapWindow(core.window);
-
-    double now = GetTime();
-    double draw_time = now - core.previous;
-    core.previous = now;
-    core.frame_time = core.update_time + draw_time;
-    if (core.frame_time < core.target_frame) {
-        waitSeconds(core.target_frame - core.frame_time);
-        now = GetTime();
-        core.frame_time += now - core.previous;
-        core.previous = now;
-    }
+    paceFrame();
     recordFrameTime(core.frame_time);
     pollInputEvents();
 }

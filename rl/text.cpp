@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "rl/default_font.h"
@@ -167,6 +168,40 @@ void drawGlyph(const Font &font, int index, Vector2 pos, float size, Color tint)
     DrawTexturePro(font.texture, rec, dst, Vector2{0, 0}, 0.0f, tint);
 }
 
+// Loads a TrueType file's glyphs for the code points into a new atlas.
+Font loadFontFile(const char *fileName, int fontSize, const int *codepoints, int codepointCount) {
+    std::vector<unsigned char> data;
+    if (!readFile(fileName, data)) {
+        logLine(LogLevel::warning, "FILEIO: [%s] Failed to open file", fileName ? fileName : "(null)");
+        return Font{};
+    }
+    stbtt_fontinfo info{};
+    if (fontSize <= 0 || !stbtt_InitFont(&info, data.data(), stbtt_GetFontOffsetForIndex(data.data(), 0))) {
+        logLine(LogLevel::warning, "FONT: [%s] Failed to process TTF font data", fileName);
+        return Font{};
+    }
+    Font font{};
+    font.baseSize = fontSize;
+    font.glyphPadding = kTtfPadding;
+    font.glyphCount = (codepoints && codepointCount > 0) ? codepointCount : kDefaultGlyphCount;
+    font.glyphs = rasteriseGlyphs(info, fontSize, (codepoints && codepointCount > 0) ? codepoints : nullptr,
+                                  font.glyphCount);
+    bool built = false;
+    try {
+        built = font.glyphs && buildAtlas(font);
+    } catch (const std::bad_alloc &) {
+        built = false;
+    }
+    if (!built) {
+        logLine(LogLevel::warning, "FONT: [%s] Failed to load font texture", fileName);
+        freeFont(font);
+        return Font{};
+    }
+    logLine(LogLevel::info, "FONT: [%s] Font loaded successfully (%i glyphs)", fileName, font.glyphCount);
+    return font;
+}
+
+
 }  // namespace
 
 void loadDefaultFont() {
@@ -219,29 +254,12 @@ int *LoadCodepoints(const char *text, int *count) {
 void UnloadCodepoints(int *codepoints) { std::free(codepoints); }
 
 Font LoadFontEx(const char *fileName, int fontSize, const int *codepoints, int codepointCount) {
-    std::vector<unsigned char> data;
-    if (!readFile(fileName, data)) {
-        logLine(LogLevel::warning, "FILEIO: [%s] Failed to open file", fileName ? fileName : "(null)");
+    try {
+        return loadFontFile(fileName, fontSize, codepoints, codepointCount);
+    } catch (const std::bad_alloc &) {
+        logLine(LogLevel::warning, "FONT: [%s] Out of memory", fileName ? fileName : "(null)");
         return Font{};
     }
-    stbtt_fontinfo info{};
-    if (fontSize <= 0 || !stbtt_InitFont(&info, data.data(), stbtt_GetFontOffsetForIndex(data.data(), 0))) {
-        logLine(LogLevel::warning, "FONT: [%s] Failed to process TTF font data", fileName);
-        return Font{};
-    }
-    Font font{};
-    font.baseSize = fontSize;
-    font.glyphPadding = kTtfPadding;
-    font.glyphCount = (codepoints && codepointCount > 0) ? codepointCount : kDefaultGlyphCount;
-    font.glyphs = rasteriseGlyphs(info, fontSize, (codepoints && codepointCount > 0) ? codepoints : nullptr,
-                                  font.glyphCount);
-    if (!font.glyphs || !buildAtlas(font)) {
-        logLine(LogLevel::warning, "FONT: [%s] Failed to load font texture", fileName);
-        freeFont(font);
-        return Font{};
-    }
-    logLine(LogLevel::info, "FONT: [%s] Font loaded successfully (%i glyphs)", fileName, font.glyphCount);
-    return font;
 }
 
 Font LoadFont(const char *fileName) {

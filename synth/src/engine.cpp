@@ -2,6 +2,7 @@
 #include <synth.h>
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "synth/src/backend.h"
@@ -91,22 +92,76 @@ SynthError speakMarkup(Engine& engine, const ByteList& text, PieceCallback callb
   return e;
 }
 
-std::int16_t* convertSamples(const SampleList& samples) {
-  auto* out = static_cast<std::int16_t*>(libraryAllocate(samples.size * sizeof(std::int16_t)));
-  if (out != nullptr) toSigned16(samples.data, samples.size, out);
-  return out;
+// The 16-bit samples of one engineSay call. Each piece's 8-bit samples are
+// converted as soon as the piece is done, so the 8-bit list stays as small as
+// one piece and long texts touch fresh memory only for the samples returned.
+struct SayOutput {
+  SayContext context;  // first, so that the piece callback can find the rest
+  std::int16_t* data = nullptr;
+  std::size_t size = 0;
+  std::size_t capacity = 0;
+};
+
+void outputFree(SayOutput& output) {
+  if (output.data != nullptr) libraryRelease(output.data, output.capacity * sizeof(std::int16_t));
+  output.data = nullptr;
+  output.size = output.capacity = 0;
 }
 
-// Speech runs at roughly 600 samples per byte of text. Reserving that much at
-// once (the list adds half again for slack) spares long texts the many growth
-// steps of the list, each one a copy into fresh memory. Only an optimisation:
-// when it fails the list grows as usual. Reserved pages that are never
-// touched cost nothing.
-void reserveSamples(SampleList& samples, std::size_t text_length, const SynthAllocator* allocator) {
-  constexpr std::size_t kSamplesPerByte = 600;
-  constexpr std::size_t kLargestReserve = std::size_t{32} << 20;
+bool outputReserve(SayOutput& output, std::size_t needed) {
+  if (needed <= output.capacity) return true;
+  std::size_t grown = std::max(needed, 2 * output.capacity);
+  auto* data = static_cast<std::int16_t*>(libraryAllocate(grown * sizeof(std::int16_t)));
+  if (data == nullptr) return false;
+  if (output.size > 0) std::memcpy(data, output.data, output.size * sizeof(std::int16_t));
+  if (output.data != nullptr) libraryRelease(output.data, output.capacity * sizeof(std::int16_t));
+  output.data = data;
+  output.capacity = grown;
+  return true;
+}
+
+// Speech runs at roughly 600 samples per byte of text. Reserving half as much
+// again at once spares long texts the growth steps, each one a copy into
+// fresh memory; pages that are never touched cost nothing, and the unused
+// tail goes back at the end. Only an optimisation: when it fails the buffer
+// grows as needed.
+void reserveOutput(SayOutput& output, std::size_t text_length) {
+  constexpr std::size_t kSamplesPerByte = 900;
+  constexpr std::size_t kLargestReserve = std::size_t{48} << 20;
   std::size_t estimate = std::min(text_length, kLargestReserve / kSamplesPerByte) * kSamplesPerByte;
-  if (estimate > 0) sampleListReserve(&samples, allocator, estimate);
+  if (estimate > 0) outputReserve(output, estimate);
+}
+
+// The piece callback: plays the piece, then moves its samples to the output.
+SynthError sayPiece(SayContext* context, const char* text, int length, std::uint8_t tone,
+                    std::int16_t pitch, std::int16_t speed, std::int16_t volume) {
+  SynthError e = synthesizeWithRetry(context, text, length, tone, pitch, speed, volume);
+  if (e != SynthError::ok) return e;
+  auto* output = reinterpret_cast<SayOutput*>(context);
+  SampleList* samples = context->samples;
+  if (samples->size == 0) return SynthError::ok;
+  if (!outputReserve(*output, output->size + samples->size)) return SynthError::out_of_memory;
+  toSigned16(samples->data, samples->size, output->data + output->size);
+  output->size += samples->size;
+  samples->size = 0;
+  return SynthError::ok;
+}
+
+// Hands the samples over as a block of exactly their size, or null for none;
+// false when memory ran out.
+bool takeOutput(SayOutput& output, std::int16_t** taken) {
+  *taken = nullptr;
+  if (output.size == 0) {
+    outputFree(output);
+    return true;
+  }
+  void* block = libraryShrink(output.data, output.capacity * sizeof(std::int16_t),
+                              output.size * sizeof(std::int16_t));
+  if (block == nullptr) return false;
+  *taken = static_cast<std::int16_t*>(block);
+  output.data = nullptr;
+  output.size = output.capacity = 0;
+  return true;
 }
 
 }  // namespace
@@ -169,27 +224,20 @@ std::int32_t engineSay(Engine* engine, const char* text, std::uint64_t len, std:
   }
 
   SampleList samples;
-  reserveSamples(samples, spaced.size, engine->allocator);
-  SayContext context{engine->back, engine->allocator, &samples};
-  PieceCallback callback{&context, synthesizeWithRetry};
+  SayOutput output{SayContext{engine->back, engine->allocator, &samples}};
+  reserveOutput(output, spaced.size);
+  PieceCallback callback{&output.context, sayPiece};
   bool markup = !engine->plain_mode && containsRunOpen(spaced);
   SynthError e = markup ? speakMarkup(*engine, spaced, callback) : speakPlain(*engine, spaced, callback);
   byteListFree(spaced);
+  sampleListFree(&samples, engine->allocator);
+  std::size_t count = output.size;
+  std::int16_t* converted = nullptr;
+  if (e == SynthError::ok && !takeOutput(output, &converted)) e = SynthError::out_of_memory;
   if (e != SynthError::ok) {
-    sampleListFree(&samples, engine->allocator);
+    outputFree(output);
     return statusOf(e);
   }
-
-  std::int16_t* converted = nullptr;
-  std::size_t count = samples.size;
-  if (count > 0) {
-    converted = convertSamples(samples);
-    if (converted == nullptr) {
-      sampleListFree(&samples, engine->allocator);
-      return SYNTH_OUT_OF_MEMORY;
-    }
-  }
-  sampleListFree(&samples, engine->allocator);
 
   if (out_samples != nullptr) {
     *out_samples = converted;

@@ -100,6 +100,17 @@ void releaseMapped(void* block) {
   if (!g_mappings.keep(base, length)) munmap(base, length);
 }
 
+// Gives the pages past `new_size` back to the system.
+void shrinkMapped(void* block, std::size_t new_size) {
+  void* base = static_cast<unsigned char*>(block) - kHeader;
+  std::size_t length;
+  std::memcpy(&length, base, sizeof length);
+  std::size_t kept = (new_size + kHeader + kPage - 1) / kPage * kPage;
+  if (kept >= length) return;
+  munmap(static_cast<unsigned char*>(base) + kept, length - kept);
+  std::memcpy(base, &kept, sizeof kept);
+}
+
 void* allocateFor(void*, std::size_t size) { return libraryAllocate(size); }
 void releaseFor(void*, void* block, std::size_t size) { libraryRelease(block, size); }
 
@@ -135,6 +146,27 @@ void libraryRelease(void* block, std::size_t size) {
   }
   std::memset(block, kUndefinedFill, size);
   std::free(block);
+}
+
+void* libraryShrink(void* block, std::size_t size, std::size_t new_size) {
+  if (size == 0) size = 1;
+  if (new_size == 0) new_size = 1;
+  if (new_size >= size) return block;
+  if (size > kMappedThreshold && new_size <= kMappedThreshold) {
+    // A small block lives on the heap, where libraryRelease will look for it.
+    void* moved = libraryAllocate(new_size);
+    if (moved == nullptr) return nullptr;
+    std::memcpy(moved, block, new_size);
+    libraryRelease(block, size);
+    return moved;
+  }
+  if (size > kMappedThreshold) {
+    shrinkMapped(block, new_size);
+  } else {
+    std::memset(static_cast<unsigned char*>(block) + new_size, kUndefinedFill, size - new_size);
+  }
+  g_live_bytes.fetch_sub(static_cast<std::int64_t>(size - new_size), std::memory_order_relaxed);
+  return block;
 }
 
 const SynthAllocator* libraryAllocator() { return &kAllocator; }

@@ -16,6 +16,12 @@ void* libraryAllocate(std::size_t size);
 // Releases a block of `size` bytes from libraryAllocate; null does nothing.
 void libraryRelease(void* block, std::size_t size);
 
+// Cuts a block of `size` bytes from libraryAllocate down to `new_size` (at
+// most `size`, more than 0) and returns it, moved or not; the contents up to
+// new_size are kept. Null when the move needed memory and there was none: the
+// old block is then still valid and unchanged.
+void* libraryShrink(void* block, std::size_t size, std::size_t new_size);
+
 // The same pair in the shape the back end takes it.
 const SynthAllocator* libraryAllocator();
 

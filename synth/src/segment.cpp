@@ -1,9 +1,11 @@
 #include "synth/src/segment.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "synth/codec/wave_code.h"
 #include "synth/src/backend_memory.h"
+#include "synth/src/period_cache.h"
 
 using namespace backmem;
 
@@ -213,12 +215,20 @@ EmitResult emitPeriod(BackEndMachine* m) {
 
 namespace {
 
-// Decodes the period into the period buffer; the rest of the buffer is 128.
-void decodeIntoPeriod(BackEndMachine* m, std::uint32_t wave_offset, int length) {
+// Decodes the period described at byte `at` of the descriptors into the
+// period buffer; the rest of the buffer is 128.
+void decodeIntoPeriod(BackEndMachine* m, std::size_t at) {
   const VoiceTables* voice = m->voice;
+  const std::uint8_t* rec = voice->segment_descriptors + at;
+  int length = rec[5];
   std::uint8_t* period = m->machine_memory + kPeriod;
-  decodePeriod(voice->waveform_data, voice->waveform_data_size, wave_offset,
-               static_cast<std::size_t>(length), period);
+  if (const std::uint8_t* cached = cachedPeriod(voice, at)) {
+    std::memcpy(period, cached, static_cast<std::size_t>(length));
+  } else {
+    std::uint32_t wave = (std::uint32_t{rec[0]} << 16) | (std::uint32_t{rec[3]} << 8) | rec[2];
+    decodePeriod(voice->waveform_data, voice->waveform_data_size, wave,
+                 static_cast<std::size_t>(length), period);
+  }
   std::fill(period + length, period + 256, std::uint8_t{128});
 }
 
@@ -296,8 +306,7 @@ SynthError renderSegment(BackEndMachine* m, std::uint16_t offset) {
     setU8(m, kUnvoiced, fixed_period);
     setU8(m, kNoStartRamp, fixed_period);
     setU16(m, kRepeatCount, 1);
-    std::uint32_t wave = (std::uint32_t{rec[0]} << 16) | (std::uint32_t{rec[3]} << 8) | rec[2];
-    decodeIntoPeriod(m, wave, natural);
+    decodeIntoPeriod(m, at);
     SynthError err = fixed_period ? renderFixedPeriod(m) : renderVoicedPeriod(m);
     if (err != SynthError::ok) return err;
   }

@@ -30,6 +30,9 @@ class Program:
             # its own leak check on everything it allocates.
             "ASAN_OPTIONS": "detect_leaks=0",
         })
+        tsan_supp = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tsan.supp")
+        if os.path.exists(tsan_supp):
+            env.setdefault("TSAN_OPTIONS", "suppressions=" + tsan_supp)
         self.out = open(os.path.join(workdir, "stdout.txt"), "w+")
         self.err = open(os.path.join(workdir, "stderr.txt"), "w+")
         self.started_at = time.monotonic()
@@ -66,7 +69,7 @@ class Program:
         # release inside one frame is no press at all for the program.
         names = {" ": "space", ".": "period"}
         for c in text:
-            self.hold(names.get(c, c), 0.1)
+            self.hold(names.get(c, c), 0.2)
             time.sleep(0.05)
 
     def shot(self):

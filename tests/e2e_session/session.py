@@ -73,16 +73,28 @@ class Program:
         subprocess.run(["xdotool", "keyup", key], check=True)
 
     def type(self, text):
-        # A key pressed and released inside one frame is no press at all to
-        # the program: each is held for a few frames, as a hand would.
+        """Types into the input line. A key pressed and released between two
+        frames is no press at all to the program, and a loaded machine can
+        take a long time over a frame: each key is held until its character
+        shows on the input row (a blank shows nothing, so it is held long)."""
         names = {" ": "space", ".": "period", ",": "comma", "+": "plus"}
+        row = wait_for("the input prompt", lambda: (prompt_row(self.shot()),) if prompt_row(self.shot()) is not None else None, 60)[0]
         for c in text:
-            self.hold(names.get(c, c))
+            key = names.get(c, c)
+            if c == " ":
+                self.hold(key, 0.4)
+                continue
+            before = typed_pixels(self.shot(), row)
+            subprocess.run(["xdotool", "keydown", key], check=True)
+            try:
+                wait_for("the typed %r to show" % c, lambda: typed_pixels(self.shot(), row) > before, 30)
+            finally:
+                subprocess.run(["xdotool", "keyup", key], check=True)
             time.sleep(0.05)
 
     def enter_line(self, text):
         self.type(text)
-        self.hold("Return")
+        self.hold("Return", 0.4)
 
     def shot(self):
         raw = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"],
@@ -156,6 +168,12 @@ def prompt_row(shot):
     return None
 
 
+def typed_pixels(shot, row):
+    """The typed text's pixels on a console row (yellow, as the prompt)."""
+    y = 120 + 20 * row
+    return shot.count_near(8, y, 820, y + 16, YELLOW)
+
+
 def help_footer(shot):
     return shot.count_near(10, 580, 300, 596, YELLOW) > 20
 
@@ -173,10 +191,8 @@ class Session:
         start = prog.audio_size()
         action()
         if expect_reply:
-            try:
-                wait_for(name + ": the prompt to go", lambda: prompt_row(prog.shot()) is None, 30)
-            except AssertionError:
-                pass  # a very fast answer: the prompt may already be back
+            # The prompt is away for as long as the doctor speaks, seconds.
+            wait_for(name + ": the prompt to go", lambda: prompt_row(prog.shot()) is None, 60)
         wait_for(name + ": the prompt to return", lambda: prompt_row(prog.shot()) is not None,
                  SPEECH_DEADLINE)
         self.marks[name] = (start, prog.audio_size())

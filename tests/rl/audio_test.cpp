@@ -211,6 +211,9 @@ TEST_F(AudioTest, UnusableWavesGiveNoSound) {
         {100, 0, 16, 1, data.data()},     // no rate
         {100, 8000, 12, 1, data.data()},  // odd sample size
         {50, 8000, 16, 3, data.data()},   // three channels
+        // More frames at the device rate than a sound can count (refused
+        // before any sample is read).
+        {4000000000u, 1000, 16, 1, data.data()},
     };
     for (const Wave &w : bad) {
         Sound s = LoadSoundFromWave(w);

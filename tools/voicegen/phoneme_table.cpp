@@ -41,15 +41,17 @@ const PhonemeTarget kTargets[kPhonemeCount + 1] = {
   {"b",  K::stop,    P::labial,   true,  false, F(200,  800, 2200),       F(200,  800, 2200),       4, 0.0,  0.25, 1100, 1500,  0.6,  0},
   {"d",  K::stop,    P::alveolar, true,  false, F(200, 1750, 2650),       F(200, 1750, 2650),       4, 0.0,  0.55, 3600, 800,   0.2,  0},
   {"g",  K::stop,    P::velar,    true,  false, F(200, 1900, 2400),       F(200, 1900, 2400),       4, 0.0,  0.55, 0,    500,   0.1,  0},
-  // Fricatives: start holds the locus; frication is the noise level.
+  // Fricatives: start holds the locus; frication is the noise level. The weak
+  // ones (f, TH, v, DH) are louder than in speech: most of their energy lies
+  // above the top of our band, and what is left would vanish otherwise.
   {"f",  K::fricative, P::labial,  false, false, F(250, 1000, 2300),      F(250, 1000, 2300),       9, 0.0,  0.35, 3000, 2500,  0.8,  0},
-  {"TH", K::fricative, P::dental,  false, false, F(250, 1450, 2600),      F(250, 1450, 2600),       8, 0.0,  0.18, 3400, 2000,  0.8,  0},
+  {"TH", K::fricative, P::dental,  false, false, F(250, 1450, 2600),      F(250, 1450, 2600),       8, 0.0,  0.3,  3400, 2000,  0.8,  0},
   {"s",  K::fricative, P::alveolar, false, false, F(250, 1750, 2650),     F(250, 1750, 2650),       9, 0.0,  1.4,  3700, 1200,  0.05, 0},
   {"SH", K::fricative, P::palatal, false, false, F(250, 2100, 2800),      F(250, 2100, 2800),       8, 0.0,  0.9,  2500, 900,   0.05, 0},
-  {"v",  K::fricative, P::labial,  true,  false, F(250, 1000, 2300),      F(250, 1000, 2300),       4, 0.55, 0.15, 3000, 2500,  0.8,  0},
-  {"DH", K::fricative, P::dental,  true,  false, F(250, 1450, 2600),      F(250, 1450, 2600),       3, 0.55, 0.12, 3400, 2000,  0.8,  0},
+  {"v",  K::fricative, P::labial,  true,  false, F(250, 1000, 2300),      F(250, 1000, 2300),       4, 0.55, 0.22, 3000, 2500,  0.8,  0},
+  {"DH", K::fricative, P::dental,  true,  false, F(250, 1450, 2600),      F(250, 1450, 2600),       3, 0.55, 0.2,  3400, 2000,  0.8,  0},
   {"z",  K::fricative, P::alveolar, true, false, F(250, 1750, 2650),      F(250, 1750, 2650),       5, 0.45, 0.6,  3700, 900,   0.05, 0},
-  {"ZH", K::fricative, P::palatal, true,  false, F(250, 2100, 2800),      F(250, 2100, 2800),       5, 0.45, 0.55, 2500, 600,   0.05, 0},
+  {"ZH", K::fricative, P::palatal, true,  false, F(250, 2100, 2800),      F(250, 2100, 2800),       5, 0.45, 0.55, 2500, 900,   0.05, 0},
   {"l",  K::liquid,  P::alveolar,  true,  false, F(360, 1100, 2700, 80, 120, 200), F(360, 1100, 2700, 80, 120, 200), 3, 0.8, 0.0, 0, 0, 0.0, 0},
   // Nasals: the murmur's formants; the locus comes from the place.
   {"m",  K::nasal,   P::labial,   true,  false, F(270, 1000, 2200, 100, 400, 400), F(270, 1000, 2200, 100, 400, 400), 5, 0.55, 0.0, 0, 0, 0.0, 900},
