@@ -44,7 +44,15 @@ function(zv_test name)
   if("threads" IN_LIST T_LABELS)
     add_dependencies(threads_tests ${name})
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
+  # Discovered tests take one label only (a list does not survive the trip
+  # through the discovery script); "threads" wins so the sanitizer run finds it.
+  set(_zv_label "")
+  if("threads" IN_LIST T_LABELS)
+    set(_zv_label threads)
+  elseif(T_LABELS)
+    list(GET T_LABELS 0 _zv_label)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${_zv_label}")
 endfunction()
 
 # Adds every subfolder of the current folder that has a CMakeLists.txt, so an

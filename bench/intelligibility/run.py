@@ -55,8 +55,9 @@ def load_dictionary(words):
 
 
 def word_phonemes(pron):
-    """One word in phoneme notation; unstressed AH is the schwa AX and a stop
-    after s is unaspirated."""
+    """One word in phoneme notation; a stop after s is unaspirated, and AH
+    marked unstressed is the schwa AX (the dictionary pocketsphinx ships has
+    no stress marks, so there every AH stays AH)."""
     out = []
     prev = None
     for sym in pron:

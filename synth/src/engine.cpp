@@ -100,12 +100,21 @@ struct SayOutput {
   std::int16_t* data = nullptr;
   std::size_t size = 0;
   std::size_t capacity = 0;
+  std::size_t ready_bytes = 0;  // how much of data is known to be mapped in
 };
+
+// Maps in the output's pages up to sample `end` before they are written.
+void readyOutput(SayOutput& output, std::size_t end) {
+  std::size_t bytes = end * sizeof(std::int16_t);
+  if (bytes <= output.ready_bytes) return;
+  output.ready_bytes =
+      libraryPrefault(output.data, output.capacity * sizeof(std::int16_t), output.ready_bytes, bytes);
+}
 
 void outputFree(SayOutput& output) {
   if (output.data != nullptr) libraryRelease(output.data, output.capacity * sizeof(std::int16_t));
   output.data = nullptr;
-  output.size = output.capacity = 0;
+  output.size = output.capacity = output.ready_bytes = 0;
 }
 
 bool outputReserve(SayOutput& output, std::size_t needed) {
@@ -113,16 +122,22 @@ bool outputReserve(SayOutput& output, std::size_t needed) {
   std::size_t grown = std::max(needed, 2 * output.capacity);
   auto* data = static_cast<std::int16_t*>(libraryAllocate(grown * sizeof(std::int16_t)));
   if (data == nullptr) return false;
-  if (output.size > 0) std::memcpy(data, output.data, output.size * sizeof(std::int16_t));
-  if (output.data != nullptr) libraryRelease(output.data, output.capacity * sizeof(std::int16_t));
+  std::int16_t* old = output.data;
+  std::size_t old_capacity = output.capacity;
   output.data = data;
   output.capacity = grown;
+  output.ready_bytes = 0;
+  if (output.size > 0) {
+    readyOutput(output, output.size);
+    std::memcpy(data, old, output.size * sizeof(std::int16_t));
+  }
+  if (old != nullptr) libraryRelease(old, old_capacity * sizeof(std::int16_t));
   return true;
 }
 
 // Speech runs at roughly 600 samples per byte of text. Reserving half as much
 // again at once spares long texts the growth steps, each one a copy into
-// fresh memory; pages that are never touched cost nothing, and the unused
+// fresh memory; pages that are never written cost nothing, and a long unused
 // tail goes back at the end. Only an optimisation: when it fails the buffer
 // grows as needed.
 void reserveOutput(SayOutput& output, std::size_t text_length) {
@@ -141,6 +156,7 @@ SynthError sayPiece(SayContext* context, const char* text, int length, std::uint
   SampleList* samples = context->samples;
   if (samples->size == 0) return SynthError::ok;
   if (!outputReserve(*output, output->size + samples->size)) return SynthError::out_of_memory;
+  readyOutput(*output, output->size + samples->size);
   toSigned16(samples->data, samples->size, output->data + output->size);
   output->size += samples->size;
   samples->size = 0;
@@ -160,7 +176,7 @@ bool takeOutput(SayOutput& output, std::int16_t** taken) {
   if (block == nullptr) return false;
   *taken = static_cast<std::int16_t*>(block);
   output.data = nullptr;
-  output.size = output.capacity = 0;
+  output.size = output.capacity = output.ready_bytes = 0;
   return true;
 }
 

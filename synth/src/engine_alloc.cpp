@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -100,13 +101,16 @@ void releaseMapped(void* block) {
   if (!g_mappings.keep(base, length)) munmap(base, length);
 }
 
-// Gives the pages past `new_size` back to the system.
+// Gives the pages past `new_size` back to the system when there are many of
+// them. A short tail stays mapped: unmapping costs more than it saves, and a
+// block of the full length goes back into the mapping cache to be reused.
 void shrinkMapped(void* block, std::size_t new_size) {
+  constexpr std::size_t kLargestKeptTail = 2 * kHugePage;
   void* base = static_cast<unsigned char*>(block) - kHeader;
   std::size_t length;
   std::memcpy(&length, base, sizeof length);
-  std::size_t kept = (new_size + kHeader + kPage - 1) / kPage * kPage;
-  if (kept >= length) return;
+  std::size_t kept = (new_size + kHeader + kHugePage - 1) / kHugePage * kHugePage;
+  if (kept + kLargestKeptTail > length) return;
   munmap(static_cast<unsigned char*>(base) + kept, length - kept);
   std::memcpy(base, &kept, sizeof kept);
 }
@@ -167,6 +171,19 @@ void* libraryShrink(void* block, std::size_t size, std::size_t new_size) {
   }
   g_live_bytes.fetch_sub(static_cast<std::int64_t>(size - new_size), std::memory_order_relaxed);
   return block;
+}
+
+std::size_t libraryPrefault(void* block, std::size_t size, std::size_t from, std::size_t to) {
+  if (size <= kMappedThreshold || from >= to) return std::max(from, to);
+  auto start = reinterpret_cast<std::uintptr_t>(block);
+  std::uintptr_t end = start + size;
+  std::uintptr_t first = (start + from) & ~std::uintptr_t{kPage - 1};
+  std::uintptr_t last = std::min(((start + to) + kHugePage - 1) & ~std::uintptr_t{kHugePage - 1}, end);
+  last = (last + kPage - 1) & ~std::uintptr_t{kPage - 1};  // the mapping runs to a whole page
+#ifdef MADV_POPULATE_WRITE
+  madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+#endif
+  return std::max<std::size_t>(to, std::min<std::uintptr_t>(last, end) - start);
 }
 
 const SynthAllocator* libraryAllocator() { return &kAllocator; }

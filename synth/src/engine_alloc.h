@@ -22,6 +22,12 @@ void libraryRelease(void* block, std::size_t size);
 // old block is then still valid and unchanged.
 void* libraryShrink(void* block, std::size_t size, std::size_t new_size);
 
+// Readies bytes [from, to) of a block of `size` bytes for writing, in steps
+// of large pages, and returns how far it got (at least `to`). Writing fresh
+// memory a page fault at a time costs far more than asking for the pages
+// in one go. Only a hint: when the system declines, pages fault in as usual.
+std::size_t libraryPrefault(void* block, std::size_t size, std::size_t from, std::size_t to);
+
 // The same pair in the shape the back end takes it.
 const SynthAllocator* libraryAllocator();
 

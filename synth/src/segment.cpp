@@ -1,6 +1,7 @@
 #include "synth/src/segment.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "synth/codec/wave_code.h"
@@ -104,6 +105,16 @@ SynthError clearRamps(BackEndMachine* m, int e, int end_len, int start_len) {
   return SynthError::ok;
 }
 
+// True when the volume row leaves every sample as it is (the middle level).
+bool isIdentityRow(const std::uint8_t* row) {
+  static constexpr auto kIdentity = [] {
+    std::array<std::uint8_t, 256> a{};
+    for (int i = 0; i < 256; ++i) a[i] = static_cast<std::uint8_t>(i);
+    return a;
+  }();
+  return std::memcmp(row, kIdentity.data(), kIdentity.size()) == 0;
+}
+
 // Output of `count` samples: period plus ramp, the treble filter, then the
 // volume row. Returns the last sample output.
 std::uint8_t outputSamples(BackEndMachine* m, std::uint32_t count, std::uint8_t* out) {
@@ -113,20 +124,29 @@ std::uint8_t outputSamples(BackEndMachine* m, std::uint32_t count, std::uint8_t*
   const std::uint8_t* mem = m->machine_memory;
   if (count <= 256) {
     // Neither buffer reaches the variables, so nothing written here aliases.
-    std::uint8_t prev = mem[kTreblePrev];
-    std::uint8_t last = 0;
+    // Done in whole-buffer passes that the compiler can vectorise: the
+    // treble filter only looks at the raw sample before.
+    if (count == 0) return 0;
+    std::uint8_t raw[256];
     for (std::uint32_t i = 0; i < count; ++i) {
-      std::uint8_t raw = static_cast<std::uint8_t>(mem[kPeriod + i] + mem[kRamp + i]);
-      std::uint8_t v = raw;
-      if (treble) {
-        v = static_cast<std::uint8_t>(prev - raw + 128);
-        prev = raw;
-      }
-      last = volume[v];
-      out[i] = last;
+      raw[i] = static_cast<std::uint8_t>(mem[kPeriod + i] + mem[kRamp + i]);
     }
-    m->machine_memory[kTreblePrev] = prev;
-    return last;
+    std::uint8_t filtered[256];
+    const std::uint8_t* v = raw;
+    if (treble) {
+      filtered[0] = static_cast<std::uint8_t>(mem[kTreblePrev] - raw[0] + 128);
+      for (std::uint32_t i = 1; i < count; ++i) {
+        filtered[i] = static_cast<std::uint8_t>(raw[i - 1] - raw[i] + 128);
+      }
+      m->machine_memory[kTreblePrev] = raw[count - 1];
+      v = filtered;
+    }
+    if (isIdentityRow(volume)) {
+      std::memcpy(out, v, count);
+    } else {
+      for (std::uint32_t i = 0; i < count; ++i) out[i] = volume[v[i]];
+    }
+    return out[count - 1];
   }
   // A run-on period reads through the whole memory, variables included.
   std::uint8_t last = 0;

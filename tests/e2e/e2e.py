@@ -119,8 +119,13 @@ def grey(p, lo=60):
     return min(p) >= lo and max(p) - min(p) < 30
 
 
+# Deadlines are generous on purpose: a loaded two-core machine draws and
+# speaks several times slower; a check that holds returns at once anyway.
+TIME_SCALE = float(os.environ.get("ZV_E2E_TIME_SCALE", "4"))
+
+
 def wait_for(prog, check, timeout, what):
-    deadline = time.monotonic() + timeout
+    deadline = time.monotonic() + timeout * TIME_SCALE
     while time.monotonic() < deadline:
         if check(prog.shot()):
             return

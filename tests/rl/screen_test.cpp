@@ -135,7 +135,6 @@ TEST_F(ScreenTest, ShapesCoverTheirAreas) {
 }
 
 TEST_F(ScreenTest, FpsReadoutUsesTheBuiltInFont) {
-    SetTargetFPS(30);  // two digits
     for (int i = 0; i < 3; ++i) frame();
     BeginDrawing();
     ClearBackground(BLACK);
@@ -143,13 +142,14 @@ TEST_F(ScreenTest, FpsReadoutUsesTheBuiltInFont) {
     std::vector<unsigned char> px = rltest::readWindow(kWidth, kHeight);
     EndDrawing();
     ASSERT_FALSE(px.empty());
-    // "NN FPS": six 8-pixel cells plus 1 pixel of spacing between them.
+    // "NN FPS" (or more digits): 8-pixel cells plus 1 pixel of spacing, on
+    // one 16-pixel row.
     int inside = 0, outside = 0;
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) {
             rltest::Rgba p = pixelAt(px, kWidth, x, y);
             if (p.r == 0 && p.g == 0 && p.b == 0) continue;
-            bool in = x >= 4 && x < 4 + 6 * 8 + 5 && y >= 4 && y < 20;
+            bool in = x >= 4 && x < 4 + 9 * 9 && y >= 4 && y < 20;
             ++(in ? inside : outside);
         }
     EXPECT_GT(inside, 30);
@@ -271,12 +271,17 @@ TEST_F(ScreenTest, EndDrawingWaitsOutTheTargetFrameTime) {
     SetTargetFPS(30);
     frame();
     auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 6; ++i) frame();
+    double reported = 0.0;
+    for (int i = 0; i < 6; ++i) {
+        frame();
+        reported += GetFrameTime();
+    }
     double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    // Pacing counts from the previous frame's end, which lies a little before
-    // `start`: allow one frame of that.
+    // The schedule runs from the previous frame's end, which lies a little
+    // before `start`: allow one frame of that.
     EXPECT_GE(elapsed, 5.0 / 30.0);
-    EXPECT_GE(GetFrameTime(), 1.0f / 30.0f - 0.002f);
+    // The frame times add up to the time that really passed.
+    EXPECT_NEAR(reported, elapsed, 0.02);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ constexpr double kVowelPeak = 88.0;
 constexpr double kNoiseRms = 24.0;
 constexpr double kBurstPeak = 70.0;
 constexpr int kPreRoll = 64;        // noise filters settle before the period starts
-constexpr int kVoicedFadeOut = 8;  // samples faded to 128 at the end of a voiced period
+constexpr int kVoicedFadeOut = 24;  // samples faded to 128 at the end of a voiced period
 constexpr int kFixedFade = 3;
 
 // Glottal pulse (Rosenberg's shape): opening phase, then a quicker closing
@@ -152,8 +152,9 @@ std::vector<double> filteredNoise(Filter filter, Noise& noise, int length) {
   return out;
 }
 
-// The source falls with frequency as a real larynx does: a gentle one-pole
-// low-pass on top of the pulse shape; without it the voice buzzes.
+// A slight one-pole low-pass on top of the pulse shape: it takes the edge off
+// the closure, whose single-sample step would otherwise buzz up to the top
+// of the band.
 struct SpectralTilt {
   double y1 = 0;
   double step(double x) {
@@ -180,7 +181,7 @@ std::vector<double> rawVoiced(const SynthFrame& f, int length) {
 double voiceScale() {
   static const double scale = [] {
     SynthFrame aa;
-    const double f[5] = {730, 1090, 2440, 3300, 3750}, bw[5] = {70, 100, 160, 250, 300};
+    const double f[5] = {730, 1090, 2440, 3300, 3750}, bw[5] = {70, 100, 160, 400, 600};
     for (int i = 0; i < 5; ++i) aa.formant[i] = {f[i], bw[i]};
     aa.voicing = 1;
     double peak = 0;
