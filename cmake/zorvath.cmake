@@ -12,7 +12,10 @@ endif()
 # Warnings as errors for code we write; generated or third-party code opts out.
 option(ZV_WERROR "Treat warnings in our code as errors" ON)
 function(zv_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
+  # GCC 12 at -O3 reports memcmp bounds it cannot prove inside the standard
+  # library's vector comparisons; those reports are false.
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers
+                                           -Wno-stringop-overread)
   if(ZV_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

@@ -13,7 +13,7 @@ constexpr double kVowelPeak = 88.0;
 constexpr double kNoiseRms = 24.0;
 constexpr double kBurstPeak = 70.0;
 constexpr int kPreRoll = 64;        // noise filters settle before the period starts
-constexpr int kVoicedFadeOut = 24;  // samples faded to 128 at the end of a voiced period
+constexpr int kVoicedFadeOut = 8;  // samples faded to 128 at the end of a voiced period
 constexpr int kFixedFade = 3;
 
 // Glottal pulse (Rosenberg's shape): opening phase, then a quicker closing
