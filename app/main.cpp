@@ -1,7 +1,9 @@
+#include "app/core/alloc.h"
 #include "app/core/log.h"
 #include "app/src/entry.h"
 
 int main() {
+  zv::keepFreedMemoryInHeap();
   zv::Status status = zv::runApplication();
   if (!status) zv::exitWithError(status.error());
   return 0;

@@ -121,21 +121,35 @@ float channelSample(const Wave &w, size_t frame, int channel, int out_channels) 
     return sampleAt(w, base + static_cast<size_t>(std::min(channel, 1)));
 }
 
+// The wave's frames as floats in the output's channel layout, so the
+// resampling loop below reads plain memory.
+std::vector<float> framesInLayout(const Wave &w, int channels) {
+    const size_t frames = w.frameCount;
+    std::vector<float> in(frames * static_cast<size_t>(channels));
+    for (size_t i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c)
+            in[i * static_cast<size_t>(channels) + static_cast<size_t>(c)] = channelSample(w, i, c, channels);
+    return in;
+}
+
 // Converts to the device layout with linear interpolation between frames.
 std::vector<float> convertWave(const Wave &w, int rate, int channels, size_t &out_frames) {
     out_frames = static_cast<size_t>(static_cast<std::uint64_t>(w.frameCount) * static_cast<std::uint64_t>(rate) /
                                      w.sampleRate);
-    std::vector<float> out(out_frames * static_cast<size_t>(channels));
+    const std::vector<float> in = framesInLayout(w, channels);
+    const size_t ch = static_cast<size_t>(channels);
+    const size_t last = static_cast<size_t>(w.frameCount) - 1;
+    std::vector<float> out(out_frames * ch);
     double step = static_cast<double>(w.sampleRate) / rate;
     for (size_t j = 0; j < out_frames; ++j) {
         double pos = static_cast<double>(j) * step;
-        size_t i0 = std::min(static_cast<size_t>(pos), static_cast<size_t>(w.frameCount) - 1);
-        size_t i1 = std::min(i0 + 1, static_cast<size_t>(w.frameCount) - 1);
+        size_t i0 = std::min(static_cast<size_t>(pos), last);
+        size_t i1 = std::min(i0 + 1, last);
         float frac = static_cast<float>(pos - static_cast<double>(i0));
-        for (int c = 0; c < channels; ++c) {
-            float a = channelSample(w, i0, c, channels);
-            float b = channelSample(w, i1, c, channels);
-            out[j * static_cast<size_t>(channels) + static_cast<size_t>(c)] = a + (b - a) * frac;
+        for (size_t c = 0; c < ch; ++c) {
+            float a = in[i0 * ch + c];
+            float b = in[i1 * ch + c];
+            out[j * ch + c] = a + (b - a) * frac;
         }
     }
     return out;

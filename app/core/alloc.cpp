@@ -126,3 +126,15 @@ std::size_t Arena::used() const {
 }
 
 }  // namespace zv
+
+#include <malloc.h>
+
+namespace zv {
+
+void keepFreedMemoryInHeap() {
+  constexpr int kLarge = 64 << 20;
+  mallopt(M_MMAP_THRESHOLD, kLarge);
+  mallopt(M_TRIM_THRESHOLD, kLarge);
+}
+
+}  // namespace zv

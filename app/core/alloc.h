@@ -75,3 +75,12 @@ class Arena final : public std::pmr::memory_resource {
 };
 
 }  // namespace zv
+
+namespace zv {
+
+// Keeps large freed blocks in the process heap instead of handing them back
+// to the system, so the audio buffers of each reply reuse warm pages rather
+// than faulting in fresh ones. Call once at start-up.
+void keepFreedMemoryInHeap();
+
+}  // namespace zv

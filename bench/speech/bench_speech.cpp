@@ -62,6 +62,7 @@ BENCHMARK(replyToSound)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+  zv::keepFreedMemoryInHeap();  // as the program does at start-up
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   InitAudioDevice();
   benchmark::Initialize(&argc, argv);
