@@ -7,8 +7,17 @@ that pocketsphinx ships) and with espeak-ng resampled to 8474 Hz as the
 reference, resamples both to 16 kHz and lets pocketsphinx recognise them
 against small grammars.
 
+With --text the same material is also spoken from plain English text through
+the whole synthesizer (tools/zsay: text normalisation, letter-to-sound rules,
+intonation, back end), and the table gets a third column; a digit test with
+the digits written as numerals ("7 5 1 2.") is added for the two text voices.
+The pronunciations the letter-to-sound rules give the material's words are
+compared with the dictionary's (through bench/lts/lts_words) and the words
+that differ are listed.
+
     bench/intelligibility/run.py [--phonwav PATH] [--out DIR] [--only ours|espeak]
-                                 [--spectrograms]
+                                 [--text] [--zsay PATH] [--lts-words PATH]
+                                 [--spectrograms] [--jobs N] [--tests LIST]
 """
 import argparse
 import concurrent.futures
@@ -133,6 +142,16 @@ def synth_ours(phonwav, phonemes, wav16, raw_copy=None):
         os.remove(raw)
 
 
+def synth_text(zsay, text, wav16, raw_copy=None):
+    raw = wav16 + ".8k.wav"
+    run([zsay, "-o", raw, text])
+    run(SOX + [raw, "-r", "16000", wav16])
+    if raw_copy:
+        os.replace(raw, raw_copy)
+    else:
+        os.remove(raw)
+
+
 def synth_espeak(text, wav16, raw_copy=None):
     full = wav16 + ".full.wav"
     low = wav16 + ".8k.wav"
@@ -170,45 +189,106 @@ def edit_distance(ref, hyp):
 
 
 def items():
-    """(test, id, words, vocabulary, contour) for every item of the benchmark."""
+    """(test, id, words, vocabulary, contour, text) for every item of the
+    benchmark; `text` is what a voice that reads text is given: the words, and
+    a period where the phoneme voice speaks a falling statement contour."""
     out = []
     for kind, lists in (("rhyme-initial", material.RHYME_INITIAL), ("rhyme-final", material.RHYME_FINAL)):
         for ens in lists:
             for w in ens.split():
-                out.append((kind, w, w, ens.split(), False))
+                out.append((kind, w, w, ens.split(), False, w))
     for i, s in enumerate(material.digit_strings()):
-        out.append(("digits", "d%02d" % i, s, material.DIGIT_WORDS, True))
+        out.append(("digits", "d%02d" % i, s, material.DIGIT_WORDS, True, s + "."))
+    for i, s in enumerate(material.digit_strings()):
+        numerals = " ".join(str(material.DIGIT_WORDS.index(w)) for w in s.split())
+        out.append(("digits-numerals", "n%02d" % i, s, material.DIGIT_WORDS, True, numerals + "."))
     vocab = sorted({w for s in material.SENTENCES for w in s.split()})
     for i, s in enumerate(material.SENTENCES):
-        out.append(("sentences", "s%02d" % i, s, vocab, True))
+        out.append(("sentences", "s%02d" % i, s, vocab, True, s + "."))
     return out
 
 
-def evaluate(voice, item, prons, phonwav, work, keep):
-    kind, ident, words, vocab, contour = item
+def voice_reads(voice, kind):
+    """Numerals only mean something to the voices that read text."""
+    return voice != "ours" or kind != "digits-numerals"
+
+
+def evaluate(voice, item, prons, tools, work, keep):
+    kind, ident, words, vocab, contour, text = item
     base = os.path.join(work, "%s-%s-%s" % (voice, kind, ident))
     wav16 = base + ".16k.wav"
     raw_copy = base + ".wav" if keep else None
     if voice == "ours":
-        synth_ours(phonwav, phoneme_text(words, prons, contour), wav16, raw_copy)
+        synth_ours(tools["phonwav"], phoneme_text(words, prons, contour), wav16, raw_copy)
+    elif voice == "text":
+        synth_text(tools["zsay"], text, wav16, raw_copy)
     else:
-        synth_espeak(words, wav16, raw_copy)
+        # espeak-ng hears the bare words as it always has; numerals as numerals.
+        synth_espeak(text.rstrip(".") if kind == "digits-numerals" else words, wav16, raw_copy)
     hyp = recognise(wav16, vocab, base + ".gram", single=kind.startswith("rhyme"))
     os.remove(wav16)
     ref = words.split()
     return kind, ident, ref, hyp, edit_distance(ref, hyp)
 
 
+KINDS = ("rhyme-initial", "rhyme-final", "digits", "digits-numerals", "sentences")
+
+
 def summarise(results):
     summary = {}
-    for kind in ("rhyme-initial", "rhyme-final", "digits", "sentences"):
+    for kind in KINDS:
         rows = [r for r in results if r[0] == kind]
         words = sum(len(r[2]) for r in rows)
         errors = sum(r[4] for r in rows)
         summary[kind] = round(100.0 * (1 - errors / words), 1) if words else None
     rhyme = [r for r in results if r[0].startswith("rhyme")]
-    summary["rhyme"] = round(100.0 * sum(r[2] == r[3] for r in rhyme) / len(rhyme), 1)
+    summary["rhyme"] = round(100.0 * sum(r[2] == r[3] for r in rhyme) / len(rhyme), 1) if rhyme else None
     return summary
+
+
+def pronunciation_differences(lts_words, words):
+    """(word, ours, dictionary's) for every word whose letter-to-sound
+    pronunciation matches none of the dictionary's, compared as the
+    letter-to-sound benchmark does (stress ignored, schwa as AH)."""
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "lts"))
+    import lts_bench  # noqa: E402
+    words = sorted(set(words))
+    res = subprocess.run([lts_words], input="".join(w + "\n" for w in words), check=True,
+                         stdout=subprocess.PIPE, text=True)
+    dictionary = lts_bench.read_dict()
+    out = []
+    for line in res.stdout.splitlines():
+        word, phonemes = line.split("\t")[:2]
+        ours = lts_bench.tokens(phonemes)
+        variants = dictionary.get(word, [])
+        if not any(lts_bench.distance(ours, v) == 0 for v in variants):
+            out.append((word, phonemes, " / ".join(" ".join(v) for v in variants)))
+    return out
+
+
+def print_table(report, voices):
+    def value(voice, kind):
+        return report.get(voice, {}).get("summary", {}).get(kind)
+
+    def ratio(a, b):
+        return "%.2f" % (a / b) if a is not None and b else "-"
+
+    def show(v):
+        return v if v is not None else "-"
+
+    rows = ["rhyme", "rhyme-initial", "rhyme-final", "digits", "sentences"]
+    if "text" not in voices:
+        print("%-14s %8s %8s %8s" % ("test", "ours", "espeak", "ratio"))
+        for kind in rows:
+            o, e = value("ours", kind), value("espeak", kind)
+            print("%-14s %8s %8s %8s" % (kind, show(o), show(e), ratio(o, e)))
+    else:
+        rows.insert(4, "digits-numerals")
+        print("%-15s %8s %8s %8s %8s %8s" % ("test", "ours", "text", "espeak", "ours/es", "text/es"))
+        for kind in rows:
+            o, t, e = value("ours", kind), value("text", kind), value("espeak", kind)
+            print("%-15s %8s %8s %8s %8s %8s" % (kind, show(o), show(t), show(e), ratio(o, e), ratio(t, e)))
+        print("(ours: from dictionary phonemes through phonwav; text: from plain text through zsay)")
 
 
 def main():
@@ -216,25 +296,42 @@ def main():
     root = os.path.dirname(os.path.dirname(here))
     ap = argparse.ArgumentParser()
     ap.add_argument("--phonwav", default=os.path.join(root, "build", "tools", "phonwav", "phonwav"))
+    ap.add_argument("--text", action="store_true", help="also speak the material from plain text through zsay")
+    ap.add_argument("--zsay", help="the zsay tool for --text (default: next to phonwav's build)")
+    ap.add_argument("--lts-words", help="the lts_words tool for --text's pronunciation check "
+                    "(default: in phonwav's build; skipped when missing)")
     ap.add_argument("--out", default=os.path.join(tempfile.gettempdir(), "zv_intelligibility"))
-    ap.add_argument("--only", choices=["ours", "espeak"])
+    ap.add_argument("--only", choices=["ours", "text", "espeak"])
     ap.add_argument("--spectrograms", action="store_true", help="keep the 8474 Hz WAVs and draw a few spectrograms")
     ap.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
     ap.add_argument("--tests", default="rhyme,digits,sentences", help="comma-separated subset to run")
     args = ap.parse_args()
     os.makedirs(args.out, exist_ok=True)
+    build = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(args.phonwav))))
+    tools = {"phonwav": args.phonwav,
+             "zsay": args.zsay or os.path.join(build, "tools", "zsay", "zsay")}
+    lts_words = args.lts_words or os.path.join(build, "bench", "lts", "lts_words")
+    text_mode = args.text or args.only == "text"
+    if text_mode and not os.access(tools["zsay"], os.X_OK):
+        sys.exit("no zsay at %s (give --zsay PATH)" % tools["zsay"])
 
     wanted = args.tests.split(",")
     all_items = [it for it in items() if any(it[0].startswith(t) for t in wanted)]
+    if not text_mode:
+        all_items = [it for it in all_items if it[0] != "digits-numerals"]
     prons = load_dictionary({w for it in all_items for w in it[2].split()})
-    voices = [args.only] if args.only else ["ours", "espeak"]
+    voices = [args.only] if args.only else (["ours", "text", "espeak"] if text_mode else ["ours", "espeak"])
     report = {}
     for voice in voices:
+        mine = [it for it in all_items if voice_reads(voice, it[0])]
         with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-            results = list(pool.map(lambda it: evaluate(voice, it, prons, args.phonwav, args.out, args.spectrograms),
-                                    all_items))
+            results = list(pool.map(lambda it: evaluate(voice, it, prons, tools, args.out, args.spectrograms),
+                                    mine))
         report[voice] = {"summary": summarise(results),
                          "errors": [[r[0], " ".join(r[2]), " ".join(r[3])] for r in results if r[4]]}
+    if text_mode and os.access(lts_words, os.X_OK):
+        diffs = pronunciation_differences(lts_words, [w for it in all_items for w in it[2].split()])
+        report["pronunciations_differing"] = [list(d) for d in diffs]
     if args.spectrograms:
         for w in ("rhyme-initial-bat", "rhyme-final-back", "rhyme-final-bath", "sentences-s00"):
             for voice in voices:
@@ -244,13 +341,19 @@ def main():
     with open(os.path.join(args.out, "report.json"), "w") as f:
         json.dump(report, f, indent=1)
 
-    print("%-14s %8s %8s %8s" % ("test", "ours", "espeak", "ratio"))
-    for kind in ("rhyme", "rhyme-initial", "rhyme-final", "digits", "sentences"):
-        o = report.get("ours", {}).get("summary", {}).get(kind)
-        e = report.get("espeak", {}).get("summary", {}).get(kind)
-        ratio = "%.2f" % (o / e) if o is not None and e else "-"
-        print("%-14s %8s %8s %8s" % (kind, o if o is not None else "-", e if e is not None else "-", ratio))
+    print_table(report, voices)
     print("(percent correct; digits and sentences are 100 - word error rate)  details: %s/report.json" % args.out)
+    if "pronunciations_differing" in report:
+        diffs = report["pronunciations_differing"]
+        print("letter-to-sound pronunciations that match no dictionary entry: %d" % len(diffs))
+        for word, ours, theirs in diffs:
+            print("  %-10s ours %-16s dictionary %s" % (word, ours, theirs))
+    if "text" in report and "ours" in report:
+        misheard = {(e[0], e[1]) for e in report["ours"]["errors"]}
+        worse = [e for e in report["text"]["errors"] if (e[0], e[1]) not in misheard]
+        print("misheard from text but heard right from phonemes: %d" % len(worse))
+        for kind, ref, hyp in worse:
+            print("  %-15s %s -> %s" % (kind, ref, hyp or "(nothing)"))
 
 
 if __name__ == "__main__":

@@ -204,16 +204,15 @@ class Session:
         self.prog = prog
         self.marks = {}  # name -> (start byte, end byte) of the disk audio
 
-    def spoken(self, name, action, expect_reply=True):
+    def spoken(self, name, action):
         """Runs `action` (which types a line) and waits until the doctor has
         answered it: the prompt goes away while he speaks and returns after.
         Keeps the audio bytes of the answer under `name`."""
         prog = self.prog
         start = prog.audio_size()
         action()
-        if expect_reply:
-            # The prompt is away for as long as the doctor speaks, seconds.
-            wait_for(name + ": the prompt to go", lambda: prompt_row(prog.shot()) is None, 60)
+        # The prompt is away for as long as the doctor speaks, seconds.
+        wait_for(name + ": the prompt to go", lambda: prompt_row(prog.shot()) is None, 60)
         wait_for(name + ": the prompt to return", lambda: prompt_row(prog.shot()) is not None,
                  SPEECH_DEADLINE)
         self.marks[name] = (start, prog.audio_size())
@@ -455,7 +454,9 @@ def check_sound(s, audio, workdir):
     heard = recognise(wav, "( doctor | by | please | enter | your | name | age | tell | me | "
                       "hello | open | the | door | my | leave | now )+", workdir, "announce")
     report["heard_announcement"] = heard
-    assert "enter your name" in heard or "please enter your" in heard, report
+    # Other replies, given the same grammar, are heard as other runs of these
+    # words; the three in order are the announcement's.
+    assert "enter your name" in heard, report
     wav = os.path.join(workdir, "calc.wav")
     audio.wav16k(s.marks["calc"], wav)
     number = "( one | two | three | four | five | six | seven | eight | nine | zero )"
