@@ -349,8 +349,11 @@ def main():
         for word, ours, theirs in diffs:
             print("  %-10s ours %-16s dictionary %s" % (word, ours, theirs))
     if "text" in report and "ours" in report:
+        # Digits written as numerals are held against the same digits spoken
+        # from phonemes.
         misheard = {(e[0], e[1]) for e in report["ours"]["errors"]}
-        worse = [e for e in report["text"]["errors"] if (e[0], e[1]) not in misheard]
+        worse = [e for e in report["text"]["errors"]
+                 if (e[0].replace("digits-numerals", "digits"), e[1]) not in misheard]
         print("misheard from text but heard right from phonemes: %d" % len(worse))
         for kind, ref, hyp in worse:
             print("  %-15s %s -> %s" % (kind, ref, hyp or "(nothing)"))
