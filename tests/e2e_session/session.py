@@ -171,7 +171,13 @@ class Shot:
         return int(np.all(np.abs(r - np.array(color)) <= tol, axis=2).sum())
 
 
+# Deadlines are generous: a loaded two-core machine draws and speaks several
+# times slower, and a check that holds returns at once anyway.
+TIME_SCALE = float(os.environ.get("ZV_E2E_TIME_SCALE", "3"))
+
+
 def wait_for(what, check, timeout):
+    timeout *= TIME_SCALE
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         v = check()
