@@ -252,6 +252,18 @@ void decodeIntoPeriod(BackEndMachine* m, std::size_t at) {
   std::fill(period + length, period + 256, std::uint8_t{128});
 }
 
+// Emits the current period once and counts it off repeat_count; `again` is
+// set while the period is to be emitted once more (not dropped, count left).
+SynthError emitAndCount(BackEndMachine* m, bool* again) {
+  *again = false;
+  EmitResult r = emitPeriod(m);
+  if (r.error != SynthError::ok || r.dropped) return r.error;
+  std::uint16_t repeat = static_cast<std::uint16_t>(getU16(m, kRepeatCount) - 1);
+  setU16(m, kRepeatCount, repeat);
+  *again = repeat != 0;
+  return SynthError::ok;
+}
+
 // A fixed-length period (noise, bursts, silence): each repetition the speed
 // control asks for is an eighth shorter, down to an eighth.
 SynthError renderFixedPeriod(BackEndMachine* m) {
@@ -263,12 +275,9 @@ SynthError renderFixedPeriod(BackEndMachine* m) {
     if (!takeStep(m)) return SynthError::runaway;
     int shorter = static_cast<std::uint8_t>(getU8(m, kEmitLength) - step);
     setU8(m, kEmitLength, std::max(shorter, step));
-    EmitResult r = emitPeriod(m);
-    if (r.error != SynthError::ok) return r.error;
-    if (r.dropped) return SynthError::ok;
-    std::uint16_t repeat = static_cast<std::uint16_t>(getU16(m, kRepeatCount) - 1);
-    setU16(m, kRepeatCount, repeat);
-    if (repeat == 0) return SynthError::ok;
+    bool again = false;
+    SynthError err = emitAndCount(m, &again);
+    if (err != SynthError::ok || !again) return err;
   }
 }
 
@@ -300,12 +309,9 @@ SynthError renderVoicedPeriod(BackEndMachine* m) {
       if (m->guarded) emit = std::clamp(emit, 1, 255);
       setU8(m, kEmitLength, static_cast<std::uint8_t>(emit));
     }
-    EmitResult r = emitPeriod(m);
-    if (r.error != SynthError::ok) return r.error;
-    if (r.dropped) return SynthError::ok;
-    std::uint16_t repeat = static_cast<std::uint16_t>(getU16(m, kRepeatCount) - 1);
-    setU16(m, kRepeatCount, repeat);
-    if (repeat == 0) return SynthError::ok;
+    bool again = false;
+    SynthError err = emitAndCount(m, &again);
+    if (err != SynthError::ok || !again) return err;
   }
 }
 

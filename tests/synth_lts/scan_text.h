@@ -5,6 +5,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 #include "synth/src/front_machine.h"
 #include "synth/src/scanner.h"
@@ -34,4 +37,18 @@ inline ScanResult scanText(std::string_view chunk) {
   }
   r.text = std::string(m->phoneme_buffer.text()) + std::string(m->overflowText());
   return r;
+}
+
+// A text and the exact phoneme text the scanner must write for it.
+struct ReadingCase {
+  std::string text;
+  std::string phonemes;
+};
+
+inline void expectReadings(const std::vector<ReadingCase>& cases) {
+  for (const ReadingCase& c : cases) {
+    ScanResult r = scanText(c.text);
+    EXPECT_EQ(r.status, SynthError::ok) << c.text;
+    EXPECT_EQ(r.text, c.phonemes) << c.text;
+  }
 }

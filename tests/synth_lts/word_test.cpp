@@ -17,19 +17,6 @@ std::string rules(std::string_view word) {
   return std::string(out.text());
 }
 
-struct Case {
-  std::string text;
-  std::string phonemes;
-};
-
-void expectReadings(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    ScanResult r = scanText(c.text);
-    EXPECT_EQ(r.status, SynthError::ok) << c.text;
-    EXPECT_EQ(r.text, c.phonemes) << c.text;
-  }
-}
-
 TEST(WordReading, InTextWithLowerCaseCapitalsAreSpelled) {
   expectReadings({
       {"NASA said", "EHnEYEHsEY" + rules("SAID")},

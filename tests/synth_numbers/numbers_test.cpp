@@ -10,19 +10,6 @@
 
 namespace {
 
-struct Case {
-  const char* text;
-  const char* phonemes;
-};
-
-void expectReadings(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    ScanResult r = scanText(c.text);
-    EXPECT_EQ(r.status, SynthError::ok) << c.text;
-    EXPECT_EQ(r.text, c.phonemes) << c.text;
-  }
-}
-
 TEST(NumberReading, CardinalsAndYears) {
   expectReadings({
       {"0", "zIHrOW"},

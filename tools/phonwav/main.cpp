@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "synth/src/backend.h"
+#include "tools/wav/wav_file.h"
 
 namespace {
 
@@ -66,33 +67,11 @@ std::vector<std::string> cutPieces(const std::string& text) {
   return pieces;
 }
 
-void putLe(std::vector<std::uint8_t>& out, std::uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
-bool writeWav(const char* path, const std::uint8_t* samples, std::size_t count) {
-  constexpr std::uint32_t kRate = 8474;
-  std::vector<std::uint8_t> out;
-  auto tag = [&](const char* t) { out.insert(out.end(), t, t + 4); };
-  std::uint32_t data_bytes = static_cast<std::uint32_t>(count * 2);
-  tag("RIFF");
-  putLe(out, 36 + data_bytes, 4);
-  tag("WAVE");
-  tag("fmt ");
-  putLe(out, 16, 4);
-  putLe(out, 1, 2);  // PCM
-  putLe(out, 1, 2);  // mono
-  putLe(out, kRate, 4);
-  putLe(out, kRate * 2, 4);
-  putLe(out, 2, 2);
-  putLe(out, 16, 2);
-  tag("data");
-  putLe(out, data_bytes, 4);
-  for (std::size_t i = 0; i < count; ++i) putLe(out, static_cast<std::uint16_t>((samples[i] - 128) * 256), 2);
-  std::FILE* f = std::fopen(path, "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-  return std::fclose(f) == 0 && ok;
+// The back end's unsigned 8-bit samples as signed 16-bit ones.
+std::vector<std::int16_t> toSigned16(const std::uint8_t* samples, std::size_t count) {
+  std::vector<std::int16_t> out(count);
+  for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<std::int16_t>((samples[i] - 128) * 256);
+  return out;
 }
 
 }  // namespace
@@ -118,7 +97,8 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  bool ok = writeWav(o.output, samples.data, samples.size);
+  std::vector<std::int16_t> wide = toSigned16(samples.data, samples.size);
+  bool ok = writeWav16(o.output, wide.data(), wide.size(), 8474);
   sampleListFree(&samples, &allocator);
   if (!ok) {
     std::fprintf(stderr, "phonwav: cannot write %s\n", o.output);
