@@ -13,56 +13,19 @@ import sys
 import tempfile
 import time
 
-TITLE = "Dr. Zorvath: Quorix - by @Brevundo"
-BLUE = (0, 0, 163)
-YELLOW = (253, 249, 0)
+from program import BLUE, TIME_SCALE, TITLE, YELLOW, ProgramBase
 
 
-class Program:
-    def __init__(self, exe, workdir):
-        self.workdir = workdir
-        self.audio = os.path.join(workdir, "audio.raw")
-        env = dict(os.environ)
-        env.update({
-            "SDL_AUDIODRIVER": "disk",
-            "SDL_DISKAUDIOFILE": self.audio,
-            # Leaks of the X and GL libraries are theirs; the program runs
-            # its own leak check on everything it allocates.
-            "ASAN_OPTIONS": "detect_leaks=0",
-        })
-        tsan_supp = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tsan.supp")
-        if os.path.exists(tsan_supp):
-            env.setdefault("TSAN_OPTIONS", "suppressions=" + tsan_supp)
-        self.out = open(os.path.join(workdir, "stdout.txt"), "w+")
-        self.err = open(os.path.join(workdir, "stderr.txt"), "w+")
-        self.started_at = time.monotonic()
-        self.proc = subprocess.Popen([exe], env=env, stdout=self.out, stderr=self.err)
-        self.wid = None
-
+class Program(ProgramBase):
     def window(self):
-        out = subprocess.run(["xdotool", "search", "--sync", "--name", TITLE],
-                             capture_output=True, text=True, timeout=60).stdout.split()
-        assert out, "no window titled " + TITLE
-        self.wid = out[0]
-        geo = {}
-        text = subprocess.run(["xdotool", "getwindowgeometry", "--shell", self.wid],
-                              capture_output=True, text=True, check=True).stdout
-        for line in text.split():
-            k, v = line.split("=")
-            geo[k] = int(v) if v.lstrip("-").isdigit() else v
-        self.geo = geo
+        geo = self.find_window(timeout=60)
         name = subprocess.run(["xdotool", "getwindowname", self.wid],
                               capture_output=True, text=True, check=True).stdout.strip()
         assert name == TITLE, name
         time.sleep(0.5)
-        subprocess.run(["xdotool", "windowfocus", "--sync", self.wid], check=True)
+        self.focus()
         time.sleep(0.5)
         return geo
-
-    def hold(self, key, seconds=0.3):
-        subprocess.run(["xdotool", "keydown", key], check=True)
-        time.sleep(seconds)
-        subprocess.run(["xdotool", "keyup", key], check=True)
 
     def type(self, text):
         # Each key is held for a few frames, as a hand would: a press and
@@ -73,25 +36,13 @@ class Program:
             time.sleep(0.05)
 
     def shot(self):
-        raw = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"],
-                             capture_output=True, check=True).stdout
-        return Shot(raw, self.geo)
+        return Shot(self.root_pixels(), self.geo)
 
     def wait(self, timeout):
-        try:
-            rc = self.proc.wait(timeout=timeout)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
-            raise AssertionError("the program did not end within %s s" % timeout)
+        rc = self.end(timeout)
         self.err.seek(0)
         self.out.seek(0)
         return rc, self.err.read(), self.out.read()
-
-    def stop(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
-            self.proc.wait()
 
 
 class Shot:
@@ -117,11 +68,6 @@ def near(a, b, tol=40):
 
 def grey(p, lo=60):
     return min(p) >= lo and max(p) - min(p) < 30
-
-
-# Deadlines are generous on purpose: a loaded two-core machine draws and
-# speaks several times slower; a check that holds returns at once anyway.
-TIME_SCALE = float(os.environ.get("ZV_E2E_TIME_SCALE", "4"))
 
 
 def wait_for(prog, check, timeout, what):

@@ -25,9 +25,9 @@ import time
 
 import numpy as np
 
-TITLE = "Dr. Zorvath: Quorix - by @Brevundo"
-BLUE = (0, 0, 163)
-YELLOW = (253, 249, 0)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from program import BLUE, TIME_SCALE, YELLOW, ProgramBase  # noqa: E402
+
 WHITE = (255, 255, 255)
 SCREEN_W = 1024
 MODEL = "/usr/share/pocketsphinx/model/en-us"
@@ -54,40 +54,12 @@ def keyboard_repeat_off():
     x11.XCloseDisplay(display)  # flushes the request
 
 
-class Program:
-    def __init__(self, exe, workdir):
-        self.workdir = workdir
-        self.audio = os.path.join(workdir, "audio.raw")
-        env = dict(os.environ)
-        env.update({
-            "SDL_AUDIODRIVER": "disk",
-            "SDL_DISKAUDIOFILE": self.audio,
-            # The X and GL libraries' own leaks are not ours; the program's
-            # leak check covers everything it allocates.
-            "ASAN_OPTIONS": "detect_leaks=0",
-            "NO_COLOR": "1",
-        })
-        self.out_path = os.path.join(workdir, "stdout.txt")
-        self.err_path = os.path.join(workdir, "stderr.txt")
-        self.out = open(self.out_path, "w")
-        self.err = open(self.err_path, "w")
-        self.proc = subprocess.Popen([exe], env=env, stdout=self.out, stderr=self.err)
-        self.geo = None
+class Program(ProgramBase):
+    HOLD_SECONDS = 0.12
 
     def window(self):
-        ids = subprocess.run(["xdotool", "search", "--sync", "--name", TITLE],
-                             capture_output=True, text=True, timeout=120).stdout.split()
-        assert ids, "no window titled " + TITLE
-        wid = ids[0]
-        text = subprocess.run(["xdotool", "getwindowgeometry", "--shell", wid],
-                              capture_output=True, text=True, check=True).stdout
-        self.geo = {k: int(v) for k, v in (l.split("=") for l in text.split()) if v.lstrip("-").isdigit()}
-        subprocess.run(["xdotool", "windowfocus", "--sync", wid], check=True, timeout=60)
-
-    def hold(self, key, seconds=0.12):
-        subprocess.run(["xdotool", "keydown", key], check=True)
-        time.sleep(seconds)
-        subprocess.run(["xdotool", "keyup", key], check=True)
+        self.find_window()
+        self.focus()
 
     def type(self, text):
         """Types into the input line. A key pressed and released between two
@@ -114,8 +86,7 @@ class Program:
         """The typed text's pixels on a console row: yellow, like the prompt.
         Only that row is grabbed, which is quicker than the whole screen."""
         x, y = self.geo["X"] + 8, self.geo["Y"] + 120 + 20 * row
-        raw = subprocess.run(["import", "-window", "root", "-crop", "812x16+%d+%d" % (x, y), "-depth", "8",
-                              "rgb:-"], capture_output=True, check=True, timeout=60).stdout
+        raw = self.root_pixels("812x16+%d+%d" % (x, y))
         px = np.frombuffer(raw, dtype=np.uint8).reshape(-1, 3).astype(int)
         return int(np.all(np.abs(px - np.array(YELLOW)) <= 30, axis=1).sum())
 
@@ -124,9 +95,7 @@ class Program:
         self.hold("Return", 0.4)
 
     def shot(self):
-        raw = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"],
-                             capture_output=True, check=True, timeout=60).stdout
-        return Shot(raw, self.geo)
+        return Shot(self.root_pixels(), self.geo)
 
     def audio_size(self):
         return os.path.getsize(self.audio) if os.path.exists(self.audio) else 0
@@ -136,20 +105,10 @@ class Program:
             return f.read()
 
     def wait(self, timeout):
-        try:
-            rc = self.proc.wait(timeout=timeout)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
-            raise AssertionError("the program did not end within %s s" % timeout)
+        rc = self.end(timeout)
         self.out.close()
         self.err.close()
         return rc
-
-    def stop(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
-            self.proc.wait()
 
 
 class Shot:
@@ -169,11 +128,6 @@ class Shot:
     def count_near(self, x0, y0, x1, y1, color, tol=30):
         r = self.region(x0, y0, x1, y1)
         return int(np.all(np.abs(r - np.array(color)) <= tol, axis=2).sum())
-
-
-# Deadlines are generous: a loaded two-core machine draws and speaks several
-# times slower, and a check that holds returns at once anyway.
-TIME_SCALE = float(os.environ.get("ZV_E2E_TIME_SCALE", "3"))
 
 
 def wait_for(what, check, timeout):
