@@ -1,5 +1,5 @@
-#include "app/core/alloc.h"
-#include "app/core/log.h"
+#include "core/alloc.h"
+#include "core/log.h"
 #include "app/src/entry.h"
 
 int main() {

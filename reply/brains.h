@@ -5,7 +5,7 @@
 #include <memory_resource>
 #include <string_view>
 
-#include "app/core/errors.h"
+#include "core/errors.h"
 #include "reply/rule_brain.h"
 
 namespace zv {

@@ -3,7 +3,7 @@
 #include <new>
 #include <string>
 
-#include "app/core/log.h"
+#include "core/log.h"
 #include "reply/brains.h"
 #include "reply/json_reader.h"
 #include "reply/ollama_http.h"

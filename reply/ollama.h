@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/core/errors.h"
+#include "core/errors.h"
 #include "reply/rule_brain.h"
 
 namespace zv {

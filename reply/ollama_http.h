@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/core/errors.h"
+#include "core/errors.h"
 #include "reply/ollama.h"
 
 namespace zv {

@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "app/core/log.h"
+#include "core/log.h"
 #include "reply/speech_pack.h"
 
 namespace zv {

@@ -4,8 +4,8 @@
 #include <new>
 #include <string>
 
-#include "app/core/alloc.h"
-#include "app/core/log.h"
+#include "core/alloc.h"
+#include "core/log.h"
 
 namespace zv {
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string_view>
 
-#include "app/core/errors.h"
+#include "core/errors.h"
 #include "reply/speech_pack.h"
 
 namespace zv {

@@ -6,7 +6,7 @@
 #include <new>
 #include <string>
 
-#include "app/core/log.h"
+#include "core/log.h"
 #include "reply/json_reader.h"
 
 namespace zv {

@@ -13,8 +13,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/core/alloc.h"
-#include "app/core/errors.h"
+#include "core/alloc.h"
+#include "core/errors.h"
 
 namespace zv {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-#include "app/core/log.h"
+#include "core/log.h"
 
 namespace zv {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/core/errors.h"
+#include "core/errors.h"
 #include "rl/raylib.h"
 #include "synth.h"
 

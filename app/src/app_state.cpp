@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "app/core/log.h"
+#include "core/log.h"
 
 namespace zv {
 

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string_view>
 
-#include "app/core/alloc.h"
+#include "core/alloc.h"
 #include "app/src/console.h"
 #include "app/src/message_queue.h"
 #include "reply/rule_brain.h"

@@ -2,7 +2,7 @@
 // what the next frames do with the result.
 #pragma once
 
-#include "app/core/errors.h"
+#include "core/errors.h"
 #include "app/src/app_state.h"
 #include "app/src/commands.h"
 #include "app/src/frame_io.h"

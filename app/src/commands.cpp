@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/core/log.h"
+#include "core/log.h"
 #include "app/src/app_state.h"
 #include "app/src/calc.h"
 #include "app/src/commands_text.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/core/errors.h"
+#include "core/errors.h"
 #include "app/src/reply_stage.h"
 
 namespace zv {

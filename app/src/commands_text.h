@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/core/errors.h"
+#include "core/errors.h"
 #include "app/src/reply_stage.h"
 #include "reply/brains.h"
 

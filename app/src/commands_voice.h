@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "app/core/errors.h"
+#include "core/errors.h"
 #include "app/src/reply_stage.h"
 #include "speech/voice_output.h"
 

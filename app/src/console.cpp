@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "app/core/alloc.h"
+#include "core/alloc.h"
 #include "app/src/app_state.h"
 
 namespace zv {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/core/log.h"
+#include "core/log.h"
 #include "app/src/app_state.h"
 #include "app/src/frame_io.h"
 #include "app/src/parity.h"

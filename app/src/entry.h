@@ -2,7 +2,7 @@
 // shutdown in its fixed order, with the checking allocator's leak check last.
 #pragma once
 
-#include "app/core/errors.h"
+#include "core/errors.h"
 
 namespace zv {
 

@@ -2,7 +2,7 @@
 // command line in line entry, and hands the line over when ENTER is released.
 #pragma once
 
-#include "app/core/errors.h"
+#include "core/errors.h"
 #include "app/src/app_state.h"
 #include "app/src/frame_io.h"
 

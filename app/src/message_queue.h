@@ -15,7 +15,7 @@
 #include <optional>
 #include <string_view>
 
-#include "app/core/errors.h"
+#include "core/errors.h"
 
 namespace zv {
 

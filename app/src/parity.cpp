@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <new>
 
-#include "app/core/alloc.h"
+#include "core/alloc.h"
 #include "app/src/console.h"
 
 namespace zv {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "app/core/errors.h"
+#include "core/errors.h"
 #include "app/src/app_state.h"
 #include "app/src/frame_io.h"
 

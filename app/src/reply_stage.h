@@ -9,7 +9,7 @@
 #include <functional>
 #include <string_view>
 
-#include "app/core/errors.h"
+#include "core/errors.h"
 #include "reply/brains.h"
 
 namespace zv {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/core/log.h"
+#include "core/log.h"
 #include "app/src/console.h"
 #include "app/src/help_screen.h"
 

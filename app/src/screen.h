@@ -6,7 +6,7 @@
 #include <array>
 #include <string_view>
 
-#include "app/core/errors.h"
+#include "core/errors.h"
 #include "app/src/app_state.h"
 
 namespace zv {

@@ -1,6 +1,6 @@
 #include "app/src/session.h"
 
-#include "app/core/log.h"
+#include "core/log.h"
 #include "app/src/command_step.h"
 #include "app/src/console.h"
 #include "app/src/help_screen.h"

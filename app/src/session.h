@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/core/errors.h"
+#include "core/errors.h"
 #include "app/src/app_state.h"
 #include "app/src/frame_io.h"
 

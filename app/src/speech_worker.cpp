@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/core/log.h"
+#include "core/log.h"
 #include "app/src/app_state.h"
 
 namespace zv {

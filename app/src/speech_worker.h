@@ -9,7 +9,7 @@
 #include <memory_resource>
 #include <string_view>
 
-#include "app/core/errors.h"
+#include "core/errors.h"
 
 namespace zv {
 

@@ -9,7 +9,7 @@
 #include <chrono>
 #include <cstddef>
 
-#include "app/core/errors.h"
+#include "core/errors.h"
 
 namespace zv {
 

@@ -6,7 +6,7 @@
 #include <memory_resource>
 #include <string>
 
-#include "app/core/alloc.h"
+#include "core/alloc.h"
 #include "reply/garbage.h"
 #include "reply/rule_brain.h"
 #include "reply/speech_pack.h"

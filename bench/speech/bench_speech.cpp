@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/core/alloc.h"
+#include "core/alloc.h"
 #include "speech/voice_output.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "app/src/calc.h"
 
-#include "app/core/alloc.h"
+#include "core/alloc.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/core/alloc.h"
-#include "app/core/errors.h"
-#include "app/core/log.h"
+#include "core/alloc.h"
+#include "core/errors.h"
+#include "core/log.h"
 
 namespace zv {
 namespace {

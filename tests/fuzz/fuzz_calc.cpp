@@ -7,7 +7,7 @@
 #include <memory_resource>
 #include <string_view>
 
-#include "app/core/alloc.h"
+#include "core/alloc.h"
 #include "app/src/calc.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

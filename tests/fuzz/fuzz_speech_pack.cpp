@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/core/alloc.h"
+#include "core/alloc.h"
 #include "reply/round_robin.h"
 #include "reply/rule_brain.h"
 #include "reply/speech_pack.h"

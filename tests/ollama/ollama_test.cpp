@@ -4,7 +4,7 @@
 #include <atomic>
 #include <string>
 
-#include "app/core/alloc.h"
+#include "core/alloc.h"
 #include "reply/ollama.h"
 #include "tests/ollama/test_http_server.h"
 

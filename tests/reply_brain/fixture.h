@@ -7,7 +7,7 @@
 #include <memory_resource>
 #include <string>
 
-#include "app/core/alloc.h"
+#include "core/alloc.h"
 #include "reply/rule_brain.h"
 #include "reply/speech_pack.h"
 #include "tests/reply_pack/error_printer.h"

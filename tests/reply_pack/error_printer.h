@@ -3,7 +3,7 @@
 
 #include <ostream>
 
-#include "app/core/errors.h"
+#include "core/errors.h"
 
 namespace zv {
 inline void PrintTo(Error e, std::ostream* os) { *os << errorName(e); }

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "app/core/alloc.h"
+#include "core/alloc.h"
 #include "tests/reply_pack/error_printer.h"
 #include "reply/speech_pack.h"
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/core/alloc.h"
+#include "core/alloc.h"
 #include "speech/voice_output.h"
 
 namespace zv {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/core/alloc.h"
+#include "core/alloc.h"
 #include "speech/voice_output.h"
 
 namespace zv {

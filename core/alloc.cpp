@@ -1,4 +1,4 @@
-#include "alloc.h"
+#include "core/alloc.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -7,7 +7,7 @@
 #include <new>
 #include <string>
 
-#include "log.h"
+#include "core/log.h"
 
 namespace zv {
 
