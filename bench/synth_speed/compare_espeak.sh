@@ -8,26 +8,7 @@ ours="$build/bench/synth_speed/synth_speed_long"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# The text: our own sentences, repeated in a fixed order to about 25,000 bytes.
-/usr/bin/python3 - "$work/text.txt" <<'PY'
-import sys
-sentences = [
-    "Hello, my name is Doctor Zorvath, and I am here to help you with your problems.",
-    "How do you feel about your mother and your father?",
-    "That is very interesting. Please tell me more about it.",
-    "Why do you think that you are feeling so sad today?",
-    "I understand. Many people have felt the same way before, and they got better.",
-    "On December 25, 1987 at 10:30 the price was $5.50 for 3 items.",
-    "Do you really believe that the computer can think like a person does?",
-    "Let us talk about something else for a while, shall we?",
-]
-text = []
-i = 0
-while sum(len(s) + 1 for s in text) < 25000:
-    text.append(sentences[(i * 5) % len(sentences)])
-    i += 1
-open(sys.argv[1], "w").write(" ".join(text) + "\n")
-PY
+/usr/bin/python3 "$(dirname "$0")/long_text.py" "$work/text.txt"
 
 set -- $("$ours" "$work/text.txt")
 our_speech=$1 our_cpu=$2 our_rate=$3

@@ -62,7 +62,9 @@ int32_t engineGetSettings(const Engine* engine, EngineSettings* out);
  * samples and the rate 8474; without out_samples the buffer is released
  * inside the call. When the count is 0 the stored buffer is null. On any
  * other status nothing is stored: -1 engine or text missing, -2 out of memory,
- * -3 any other failure. */
+ * -3 any other failure. After -2 or -3 the Engine is as a new one with the
+ * same settings would be: nothing of the failed text, and no voice change
+ * its inline commands made, carries over to the next call. */
 int32_t engineSay(Engine* engine, const char* text, uint64_t len, int16_t** out_samples,
                   uint64_t* out_count, uint32_t* out_rate);
 

@@ -41,6 +41,19 @@ void applySettings(Engine& engine, const Settings& s) {
   engine.settings[4] = s.speed;
 }
 
+// Both machines as engineCreate leaves them, with the engine's settings
+// applied again: what a fresh engine with the same settings would be.
+void resetMachines(Engine& engine) {
+  FrontEndMachine* front = new (engine.front) FrontEndMachine;
+  initFrontEnd(*front, engine.plain_mode ? 1 : 0);
+  const auto& image = dataImage();
+  backEndInit(engine.back, &builtinVoice(), image.data(), image.size());
+  Settings s{static_cast<std::uint8_t>(engine.settings[0]), static_cast<std::uint8_t>(engine.settings[1]),
+             static_cast<std::uint8_t>(engine.settings[2]), static_cast<std::uint8_t>(engine.settings[3]),
+             static_cast<std::uint8_t>(engine.settings[4])};
+  applySettings(engine, s);
+}
+
 std::int32_t statusOf(SynthError e) {
   switch (e) {
     case SynthError::ok: return SYNTH_OK;
@@ -180,6 +193,32 @@ bool takeOutput(SayOutput& output, std::int16_t** taken) {
   return true;
 }
 
+// The say pipeline of engineSay after its argument checks: the samples of
+// the whole text (null when there are none), or the first error, with
+// everything the call built released.
+SynthError sayText(Engine& engine, const char* text, std::uint64_t len, std::int16_t** converted,
+                   std::size_t* count) {
+  if (len > SIZE_MAX / 4) return SynthError::out_of_memory;
+  ByteList spaced;
+  if (!spaceSentences(reinterpret_cast<const std::uint8_t*>(text), static_cast<std::size_t>(len), spaced) ||
+      !byteListShrink(spaced)) {
+    byteListFree(spaced);
+    return SynthError::out_of_memory;
+  }
+  SampleList samples;
+  SayOutput output{SayContext{engine.back, engine.allocator, &samples}};
+  reserveOutput(output, spaced.size);
+  PieceCallback callback{&output.context, sayPiece};
+  bool markup = !engine.plain_mode && containsRunOpen(spaced);
+  SynthError e = markup ? speakMarkup(engine, spaced, callback) : speakPlain(engine, spaced, callback);
+  byteListFree(spaced);
+  sampleListFree(&samples, engine.allocator);
+  *count = output.size;
+  if (e == SynthError::ok && !takeOutput(output, converted)) e = SynthError::out_of_memory;
+  if (e != SynthError::ok) outputFree(output);
+  return e;
+}
+
 }  // namespace
 
 extern "C" {
@@ -198,16 +237,13 @@ Engine* engineCreate(std::int32_t mode) {
     libraryRelease(engine, sizeof(Engine));
     return nullptr;
   }
-  bool plain = mode != SYNTH_MODE_MARKUP;
-  front = new (front) FrontEndMachine;
-  initFrontEnd(*front, plain ? 1 : 0);
-  const auto& image = dataImage();
-  backEndInit(back, &builtinVoice(), image.data(), image.size());
   engine->allocator = libraryAllocator();
   engine->front = front;
   engine->back = back;
-  engine->plain_mode = plain;
-  applySettings(*engine, Settings{0, 0, 5, 5, 5});
+  engine->plain_mode = mode != SYNTH_MODE_MARKUP;
+  const std::uint16_t defaults[5] = {0, 0, 5, 5, 5};
+  std::memcpy(engine->settings, defaults, sizeof defaults);
+  resetMachines(*engine);
   return engine;
 }
 
@@ -230,31 +266,15 @@ std::int32_t engineGetSettings(const Engine* engine, EngineSettings* out) {
 std::int32_t engineSay(Engine* engine, const char* text, std::uint64_t len, std::int16_t** out_samples,
                        std::uint64_t* out_count, std::uint32_t* out_rate) {
   if (engine == nullptr || text == nullptr) return SYNTH_MISSING_ARGUMENT;
-  if (len > SIZE_MAX / 4) return SYNTH_OUT_OF_MEMORY;
-
-  ByteList spaced;
-  if (!spaceSentences(reinterpret_cast<const std::uint8_t*>(text), static_cast<std::size_t>(len), spaced) ||
-      !byteListShrink(spaced)) {
-    byteListFree(spaced);
-    return SYNTH_OUT_OF_MEMORY;
-  }
-
-  SampleList samples;
-  SayOutput output{SayContext{engine->back, engine->allocator, &samples}};
-  reserveOutput(output, spaced.size);
-  PieceCallback callback{&output.context, sayPiece};
-  bool markup = !engine->plain_mode && containsRunOpen(spaced);
-  SynthError e = markup ? speakMarkup(*engine, spaced, callback) : speakPlain(*engine, spaced, callback);
-  byteListFree(spaced);
-  sampleListFree(&samples, engine->allocator);
-  std::size_t count = output.size;
   std::int16_t* converted = nullptr;
-  if (e == SynthError::ok && !takeOutput(output, &converted)) e = SynthError::out_of_memory;
-  if (e != SynthError::ok) {
-    outputFree(output);
+  std::size_t count = 0;
+  if (SynthError e = sayText(*engine, text, len, &converted, &count); e != SynthError::ok) {
+    // A failed chunk leaves its text half spoken in the machines, and the
+    // next call would start by speaking it; whatever inline commands had
+    // changed goes too. The settings word is the voice to come back to.
+    resetMachines(*engine);
     return statusOf(e);
   }
-
   if (out_samples != nullptr) {
     *out_samples = converted;
   } else {

@@ -182,18 +182,49 @@ SynthError readToken(FrontEndMachine& m, CountedBuffer& dest, const CharClass& c
   }
 }
 
-SynthError translateText(FrontEndMachine& m) {
-  m.setPrevScanState(m.scanState());
-  if (m.currentChar() == ' ') {
-    // The first blank of a run is the gap between words; each further blank
-    // is a pause of its own.
-    m.setWordAllCaps(1);
+namespace {
+
+// The first blank of a run is the gap between words; each further blank is a
+// pause of its own.
+SynthError readBlankRun(FrontEndMachine& m) {
+  m.setWordAllCaps(1);
+  nextInputChar(m);
+  while (m.currentChar() == ' ') {
+    if (SynthError e = appendChar(m, ' '); e != SynthError::ok) return e;
     nextInputChar(m);
-    while (m.currentChar() == ' ') {
-      if (SynthError e = appendChar(m, ' '); e != SynthError::ok) return e;
-      nextInputChar(m);
+  }
+  return SynthError::ok;
+}
+
+// Bytes from 127 up (DEL, and the UTF-8 of curly quotes, dashes, accented
+// letters, emoji) have no reading here. In the phoneme text any of them would
+// make the back end drop the whole piece, the words around it with it, so a
+// run of them is only a word break, as a single blank is.
+bool isUnreadable(std::uint8_t c) { return c >= 127; }
+
+void skipUnreadableRun(FrontEndMachine& m) {
+  m.setWordAllCaps(1);
+  while (isUnreadable(m.currentChar())) nextInputChar(m);
+}
+
+// Everything that only separates tokens, up to the next token.
+SynthError readWordBreaks(FrontEndMachine& m) {
+  for (;;) {
+    if (m.currentChar() == ' ') {
+      if (SynthError e = readBlankRun(m); e != SynthError::ok) return e;
+    } else if (isUnreadable(m.currentChar())) {
+      skipUnreadableRun(m);
+    } else {
+      return SynthError::ok;
     }
   }
+}
+
+}  // namespace
+
+SynthError translateText(FrontEndMachine& m) {
+  m.setPrevScanState(m.scanState());
+  if (SynthError e = readWordBreaks(m); e != SynthError::ok) return e;
   std::uint8_t c = m.currentChar();
   if (c >= 'A' && c <= 'Z') return readWord(m);
   if (isDigit(c)) return readNumberToken(m);

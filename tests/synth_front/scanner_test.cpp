@@ -58,7 +58,7 @@ TEST(Scanner, BlanksAndControlBytes) {
       {"!   !", "!  !"},
       {"! !", "!!"},
       {"!\t\n!", "! !"},      // control bytes act as blanks
-      {"!\x01\x1f\x7f!", "! \x7f!"},  // 127 is not a control byte here
+      {"!\x01\x1f!", "! !"},
       {"   ", "  "},
   };
   expectPasses(std::begin(cases), std::end(cases));
@@ -72,12 +72,39 @@ TEST(Scanner, BlankOnlyChunkEndsInTheFirstCall) {
   EXPECT_EQ(out, "  ");
 }
 
-TEST(Scanner, HighBytesPassThroughOneByOne) {
-  const Case cases[] = {
-      {"\xe2\x80\x9c!\xe2\x80\x9d", "\xe2\x80\x9c!\xe2\x80\x9d"},
-      {"\x80\xff", "\x80\xff"},
+// Bytes from 127 up have no reading: a run of them is a word break, read as
+// one blank would be. Each text is spoken exactly as its plain form.
+TEST(Scanner, TypographicBytesAreWordBreaks) {
+  struct Typographic {
+    const char* text;
+    const char* spoken_as;
+  } cases[] = {
+      {"I\xe2\x80\x99M HERE.", "I M HERE."},                  // right single quote
+      {"DON\xe2\x80\x98T", "DON T"},                           // left single quote
+      {"\xe2\x80\x9cHELLO\xe2\x80\x9d SHE SAID", "HELLO SHE SAID"},  // double quotes
+      {"ONE \xe2\x80\x93 TWO", "ONE TWO"},                      // en dash
+      {"ONE\xe2\x80\x94TWO", "ONE TWO"},                        // em dash
+      {"WAIT\xe2\x80\xa6 NOW", "WAIT NOW"},                     // ellipsis
+      {"10\xc2\xa0KM", "10 KM"},                                 // no-break space
+      {"CAF\xc3\xa9 OK", "CAF OK"},                              // e acute
+      {"HI \xf0\x9f\x98\x80 THERE", "HI THERE"},               // an emoji
+      {"HI\xf0\x9f\x98\x80", "HI"},                            // at the end of the chunk
+      {"\xf0\x9f\x98\x80", ""},
+      {"A\x7f\x80\xff!", "A !"},                                // DEL and stray bytes
+      {"A  \xe2\x80\x94  B", "A   B"},  // each blank run around it keeps its pause
+      {"5\xe2\x80\x99-3", "5 -3"},                              // the minus still follows the number
   };
-  expectPasses(std::begin(cases), std::end(cases));
+  for (const Typographic& c : cases) {
+    FrontFixture typographic, plain;
+    std::string out = typographic.pass(c.text);
+    EXPECT_EQ(out, plain.pass(c.spoken_as)) << "text: " << c.text;
+    for (unsigned char b : out) EXPECT_LT(b, 127) << "text: " << c.text;
+  }
+}
+
+TEST(Scanner, RawPhonemeRunsKeepTheirBytes) {
+  FrontFixture f;
+  EXPECT_EQ(f.pass("<<~AA\xe2\x80\x99>"), "#AA\xe2\x80\x99@");
 }
 
 TEST(Scanner, PeriodRule) {
@@ -103,7 +130,7 @@ TEST(Scanner, MinusRuleWithoutNumbers) {
       {"-!", "!"},
       {"-.", "mAYnAXs. "},   // minus before a period at the start of the chunk
       {"!-.", "!mAYnAXs. "}, // after a byte that is no letter
-      {"\xc3-.", "\xc3mAYnAXs. "},
+      {"\xc3-.", "mAYnAXs. "},  // a byte of 128 or more before it is no letter
   };
   expectPasses(std::begin(cases), std::end(cases));
 }
