@@ -182,17 +182,16 @@ HttpResult postJson(const OllamaOptions& options, std::string_view body,
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
 
   Result<CURLcode> ran = runTransfer(curl, io);
-  CURLcode code = ran ? *ran : CURLE_OK;
   if (!ran) {
     result.error = ran.error();
-  } else if (code == CURLE_OK || result.body_too_large) {
+  } else if (*ran == CURLE_OK || result.body_too_large) {
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
   } else if (sink.out_of_memory) {
     result.error = Error::OutOfMemory;
   } else if (sink.refused_encoding) {
     result.error = Error::DecompressionFailed;
   } else {
-    result.error = curlError(code);
+    result.error = curlError(*ran);
   }
   curl_slist_free_all(headers);
   curl_easy_cleanup(curl);
