@@ -28,7 +28,8 @@ namespace zv {
   X(BracketsTooComplex) X(BadEquation)                                         \
   /* network */                                                                \
   X(ConnectionRefused) X(ConnectionTimedOut) X(UnknownHostName)                \
-  X(HttpFailed) X(HttpBadStatus) X(HttpRedirect) X(DecompressionFailed)
+  X(HttpFailed) X(HttpBadStatus) X(HttpRedirect) X(DecompressionFailed)        \
+  X(Canceled)
 
 enum class Error : std::uint16_t {
   None = 0,

@@ -20,4 +20,12 @@ Result<std::string_view> copyText(std::pmr::memory_resource* alloc, std::string_
   }
 }
 
+bool equalFolded(std::string_view a, std::string_view b) {
+  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
+}
+
 }  // namespace zv

@@ -20,4 +20,7 @@ extern const BrainFn brains[kBrainCount];
 // nothing.
 Result<std::string_view> copyText(std::pmr::memory_resource* alloc, std::string_view text);
 
+// Equal bytes, with letter case folded over A-Z and a-z only.
+bool equalFolded(std::string_view a, std::string_view b);
+
 }  // namespace zv

@@ -1,9 +1,12 @@
 #include "reply/json_reader.h"
 
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -18,13 +21,84 @@ namespace {
 
 using Json = nlohmann::json;
 
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A number in the document that a double cannot hold (1e400). It is valid
+// JSON, but the parser stops at it; a second pass reads the document with a 0
+// standing in for each such number.
+struct HugeNumber {
+  std::size_t offset;   // where its text starts in the document
+  std::string_view text;
+  std::size_t ordinal;  // how many numbers come before it in the document
+};
+
+// The length of the JSON number at the start of `s`, or 0 when `s` does not
+// start with one.
+std::size_t numberLength(std::string_view s) {
+  std::size_t i = 0, n = s.size();
+  if (i < n && s[i] == '-') ++i;
+  if (i < n && s[i] == '0') {
+    ++i;
+  } else if (i < n && isDigit(s[i])) {
+    while (i < n && isDigit(s[i])) ++i;
+  } else {
+    return 0;
+  }
+  if (i < n && s[i] == '.') {
+    if (i + 1 >= n || !isDigit(s[i + 1])) return 0;
+    for (++i; i < n && isDigit(s[i]);) ++i;
+  }
+  if (i < n && (s[i] == 'e' || s[i] == 'E')) {
+    std::size_t j = i + 1;
+    if (j < n && (s[j] == '+' || s[j] == '-')) ++j;
+    if (j >= n || !isDigit(s[j])) return 0;
+    while (j < n && isDigit(s[j])) ++j;
+    i = j;
+  }
+  return i;
+}
+
+bool fitsDouble(std::string_view number) {
+  std::string text(number);
+  return std::isfinite(std::strtod(text.c_str(), nullptr));
+}
+
+// Every number outside strings that a double cannot hold, in document order.
+std::vector<HugeNumber> findHugeNumbers(std::string_view json) {
+  std::vector<HugeNumber> found;
+  std::size_t ordinal = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < json.size();) {
+    char c = json[i];
+    if (in_string) {
+      if (c == '"') in_string = false;
+      i += c == '\\' ? 2 : 1;  // an escape's second byte never ends the string
+    } else if (c == '"') {
+      in_string = true;
+      ++i;
+    } else if (std::size_t length = numberLength(json.substr(i)); length > 0) {
+      if (!fitsDouble(json.substr(i, length))) {
+        found.push_back(HugeNumber{i, json.substr(i, length), ordinal});
+      }
+      ++ordinal;
+      i += length;
+    } else {
+      ++i;
+    }
+  }
+  return found;
+}
+
 // Collects the SAX callbacks into events. Stops at the first parse error and
-// tells a cut-off document from a malformed one.
+// tells a cut-off document from a malformed one. A number listed in `huge`
+// was replaced by a 0 in the text parsed; its event gets the number's own text
+// back, so that a reader of whole numbers calls it Overflow and a skipped key
+// takes it along like any value.
 class EventCollector final : public nlohmann::json_sax<Json> {
  public:
   EventCollector(std::pmr::vector<JsonEvent>& out, std::pmr::memory_resource* texts,
-                 std::size_t input_size)
-      : out_(out), texts_(texts), input_size_(input_size) {}
+                 std::size_t input_size, const std::vector<HugeNumber>& huge)
+      : out_(out), texts_(texts), input_size_(input_size), huge_(huge) {}
 
   Error error = Error::None;
 
@@ -32,9 +106,7 @@ class EventCollector final : public nlohmann::json_sax<Json> {
   bool boolean(bool v) override { return add(JsonEventKind::boolean, v ? "true" : "false"); }
   bool number_integer(number_integer_t v) override { return addInteger(v); }
   bool number_unsigned(number_unsigned_t v) override { return addInteger(v); }
-  bool number_float(number_float_t, const string_t& raw) override {
-    return add(JsonEventKind::number, copy(raw));
-  }
+  bool number_float(number_float_t, const string_t& raw) override { return addNumber(raw); }
   bool string(string_t& v) override { return add(JsonEventKind::string, copy(v)); }
   bool binary(binary_t&) override {  // never produced by the text parser
     error = Error::SyntaxError;
@@ -59,7 +131,11 @@ class EventCollector final : public nlohmann::json_sax<Json> {
   }
 
   bool parse_error(std::size_t position, const std::string&,
-                   const nlohmann::detail::exception&) override {
+                   const nlohmann::detail::exception& e) override {
+    if (e.id == kNumberOverflow) {
+      error = Error::Overflow;
+      return false;
+    }
     // The parser reports one position past the input when it ran out of text
     // while a value was still open. Once the top-level value is complete,
     // whatever follows is trailing text, cut off or not.
@@ -68,6 +144,9 @@ class EventCollector final : public nlohmann::json_sax<Json> {
     error = (ran_out && !document_done) ? Error::UnexpectedEndOfInput : Error::SyntaxError;
     return false;
   }
+
+  // nlohmann-json's error number for a number that overflows a double.
+  static constexpr int kNumberOverflow = 406;
 
  private:
   bool add(JsonEventKind kind, std::string_view text) {
@@ -79,7 +158,14 @@ class EventCollector final : public nlohmann::json_sax<Json> {
     char buf[32];
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
     (void)ec;
-    return add(JsonEventKind::number, copy(std::string_view(buf, end - buf)));
+    return addNumber(std::string_view(buf, end - buf));
+  }
+  bool addNumber(std::string_view text) {
+    std::size_t ordinal = numbers_++;
+    if (next_huge_ < huge_.size() && huge_[next_huge_].ordinal == ordinal) {
+      text = huge_[next_huge_++].text;
+    }
+    return add(JsonEventKind::number, copy(text));
   }
   std::string_view copy(std::string_view s) {
     if (s.empty()) return std::string_view("", 0);
@@ -91,23 +177,55 @@ class EventCollector final : public nlohmann::json_sax<Json> {
   std::pmr::vector<JsonEvent>& out_;
   std::pmr::memory_resource* texts_;
   std::size_t input_size_;
+  const std::vector<HugeNumber>& huge_;
+  std::size_t next_huge_ = 0;
+  std::size_t numbers_ = 0;
   long depth_ = 0;
 };
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+// Runs the parser over `json` into `out`; the collector's error, or None.
+Error collectEvents(std::string_view json, std::pmr::vector<JsonEvent>& out,
+                    std::pmr::memory_resource* texts, const std::vector<HugeNumber>& huge) {
+  EventCollector collector(out, texts, json.size(), huge);
+  bool ok = Json::sax_parse(json.begin(), json.end(), &collector);
+  if (ok) return Error::None;
+  return collector.error == Error::None ? Error::SyntaxError : collector.error;
+}
+
+// The document with each huge number's text replaced by a 0 and blanks, so
+// that every other byte keeps its place.
+std::string withHugeNumbersZeroed(std::string_view json, const std::vector<HugeNumber>& huge) {
+  std::string text(json);
+  for (const HugeNumber& h : huge) {
+    text.replace(h.offset, h.text.size(), h.text.size(), ' ');
+    text[h.offset] = '0';
+  }
+  return text;
+}
 
 }  // namespace
 
 Result<JsonReader> JsonReader::parse(std::string_view json, std::pmr::memory_resource* texts,
                                      std::pmr::memory_resource* scratch) {
+  // The parser takes a NUL byte for the end of the text and would ignore
+  // whatever follows it. JSON allows no NUL anywhere, so it is malformed text
+  // wherever it stands.
+  if (json.find('\0') != std::string_view::npos) return Error::SyntaxError;
   JsonReader reader;
   reader.scratch_ = scratch;
   try {
     std::pmr::polymorphic_allocator<Events> alloc(scratch);
     reader.events_ = alloc.new_object<Events>(scratch);
-    EventCollector collector(reader.events_->list, texts, json.size());
-    bool ok = Json::sax_parse(json.begin(), json.end(), &collector);
-    if (!ok) return collector.error == Error::None ? Error::SyntaxError : collector.error;
+    std::vector<HugeNumber> none;
+    Error error = collectEvents(json, reader.events_->list, texts, none);
+    if (error == Error::Overflow) {
+      // Valid JSON all the same: read it again with those numbers kept as
+      // text, for the record reader to judge.
+      std::vector<HugeNumber> huge = findHugeNumbers(json);
+      reader.events_->list.clear();
+      error = collectEvents(withHugeNumbersZeroed(json, huge), reader.events_->list, texts, huge);
+    }
+    if (error != Error::None) return error;
   } catch (const std::bad_alloc&) {
     return Error::OutOfMemory;
   } catch (...) {

@@ -4,12 +4,15 @@
 // key by key, arrays element by element, unknown values skipped whole.
 //
 // Error mapping, shared by every record we read:
-//   malformed text, or anything but white space after the document -> SyntaxError
+//   malformed text, a NUL byte anywhere, or anything but white space after the
+//   document -> SyntaxError
 //   text that ends inside the document (the empty text included) -> UnexpectedEndOfInput
 //   a value of the wrong kind -> UnexpectedToken
 //   a listed key given twice in one object -> DuplicateField (FieldSet::see)
 //   a required key missing when the object closes -> MissingField (FieldSet::requireAll)
-//   whole numbers: a fraction -> InvalidNumber, negative or above 2^64-1 -> Overflow,
+//   whole numbers: a fraction -> InvalidNumber, negative or above 2^64-1 -> Overflow
+//   (a number too large for a double, 1e400, included: it is a number like any
+//   other, skipped with its key when the record does not name it),
 //   a string that is not a number -> InvalidCharacter
 //   no memory -> OutOfMemory
 #pragma once

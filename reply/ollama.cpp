@@ -193,13 +193,20 @@ Result<BrainReply> fixedReply(std::string_view text, std::pmr::memory_resource* 
 }  // namespace
 
 Result<BrainReply> ollamaReplyWith(ChatHistory& history, const OllamaOptions& options,
-                                   std::string_view input, std::pmr::memory_resource* alloc) {
+                                   std::string_view input, std::pmr::memory_resource* alloc,
+                                   Io* io) {
   ZV_TRY(history.start());
   ZV_TRY(history.append("user", input));
   Result<std::pmr::string> body = writeChatRequest(history.messages(), alloc);
   if (!body) return body.error();
 
-  HttpResult http = postJson(options, *body, alloc);
+  HttpResult http = postJson(options, *body, alloc, io);
+  if (http.error == Error::Canceled) {
+    // Given up by the caller, not failed: nothing to say or log, and the line
+    // was never answered.
+    history.removeLast();
+    return Error::Canceled;
+  }
   if (http.error != Error::None) {
     logOllamaUnreachable(options.endpoint, http.error);
     history.removeLast();
@@ -232,9 +239,9 @@ Result<BrainReply> ollamaReplyWith(ChatHistory& history, const OllamaOptions& op
   return BrainReply(*content);
 }
 
-Result<BrainReply> ollamaReply(Io*, std::string_view input, std::pmr::memory_resource* alloc) {
+Result<BrainReply> ollamaReply(Io* io, std::string_view input, std::pmr::memory_resource* alloc) {
   static const OllamaOptions options;
-  return ollamaReplyWith(chatHistory(), options, input, alloc);
+  return ollamaReplyWith(chatHistory(), options, input, alloc, io);
 }
 
 }  // namespace zv

@@ -92,9 +92,12 @@ void logOllamaUnreachable(std::string_view url, Error e);
 
 // The brain on an explicit history and server. A failed exchange, an error
 // status, a body over the size limit or a malformed body are answered with
-// the fixed replies, and the line is then not kept in the history.
+// the fixed replies, and the line is then not kept in the history. `io`, when
+// given, watches the wait (Io in ollama_http.h); an exchange it gives up on
+// returns Canceled, the line not kept.
 Result<BrainReply> ollamaReplyWith(ChatHistory& history, const OllamaOptions& options,
-                                   std::string_view input, std::pmr::memory_resource* alloc);
+                                   std::string_view input, std::pmr::memory_resource* alloc,
+                                   Io* io = nullptr);
 
 // Brain 1 of `brains`: the run's conversation and the built-in endpoint.
 Result<BrainReply> ollamaReply(Io* io, std::string_view input, std::pmr::memory_resource* alloc);

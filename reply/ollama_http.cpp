@@ -5,9 +5,17 @@
 #include <mutex>
 #include <new>
 
+#include "reply/brains.h"
+
 namespace zv {
 
 namespace {
+
+// How often a waiting exchange hands the thread to Io::keep_waiting: a frame.
+constexpr long kWatchIntervalMs = 1000 / 30;
+// With nobody watching, the wait for the socket is cut only by libcurl's own
+// timers.
+constexpr long kUnwatchedPollMs = 1000;
 
 void initCurlOnce() {
   static std::once_flag once;
@@ -18,7 +26,50 @@ struct Sink {
   HttpResult* result;
   std::size_t limit;
   bool out_of_memory = false;
+  bool refused_encoding = false;
 };
+
+std::string_view trimBlanks(std::string_view s) {
+  constexpr std::string_view blanks = " \t\r\n";
+  std::size_t first = s.find_first_not_of(blanks);
+  if (first == std::string_view::npos) return {};
+  return s.substr(first, s.find_last_not_of(blanks) - first + 1);
+}
+
+// One coding named in a Content-Encoding or Transfer-Encoding header: one we
+// asked for, no coding at all, or (for a transfer) chunked framing.
+bool codingAccepted(std::string_view coding, bool transfer) {
+  for (std::string_view ok : {"gzip", "x-gzip", "deflate", "zstd", "identity"})
+    if (equalFolded(coding, ok)) return true;
+  return transfer && equalFolded(coding, "chunked");
+}
+
+bool codingsAccepted(std::string_view list, bool transfer) {
+  while (!list.empty()) {
+    std::size_t comma = list.find(',');
+    std::string_view coding = trimBlanks(list.substr(0, comma));
+    list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+    if (!coding.empty() && !codingAccepted(coding, transfer)) return false;
+  }
+  return true;
+}
+
+// libcurl undoes every coding it knows, asked for or not (brotli among them):
+// a body coded otherwise than we asked is stopped at its header.
+std::size_t checkHeader(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* sink = static_cast<Sink*>(user);
+  std::string_view line(data, size * count);
+  std::size_t colon = line.find(':');
+  if (colon == std::string_view::npos) return line.size();
+  std::string_view name = line.substr(0, colon);
+  bool content = equalFolded(name, "Content-Encoding");
+  bool transfer = equalFolded(name, "Transfer-Encoding");
+  if ((content || transfer) && !codingsAccepted(line.substr(colon + 1), transfer)) {
+    sink->refused_encoding = true;
+    return 0;  // stops the transfer
+  }
+  return line.size();
+}
 
 std::size_t collectBody(char* data, std::size_t size, std::size_t count, void* user) {
   auto* sink = static_cast<Sink*>(user);
@@ -47,10 +98,52 @@ Error curlError(CURLcode code) {
   }
 }
 
+// The outcome of the finished transfer on `multi`.
+CURLcode finishedResult(CURLM* multi) {
+  int left = 0;
+  while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+    if (msg->msg == CURLMSG_DONE) return msg->data.result;
+  }
+  return CURLE_FAILED_INIT;
+}
+
+// Runs the transfer to its end on this thread. Between waits for the socket
+// `io` may look after other things, and stop the transfer (Canceled).
+Result<CURLcode> runTransfer(CURL* curl, Io* io) {
+  bool watched = io != nullptr && io->keep_waiting;
+  CURLM* multi = curl_multi_init();
+  if (multi == nullptr) return Error::OutOfMemory;
+  if (curl_multi_add_handle(multi, curl) != CURLM_OK) {
+    curl_multi_cleanup(multi);
+    return Error::OutOfMemory;
+  }
+  Result<CURLcode> result = CURLE_OK;
+  for (;;) {
+    int running = 0;
+    CURLMcode m = curl_multi_perform(multi, &running);
+    if (m != CURLM_OK) {
+      result = m == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_FAILED_INIT;
+      break;
+    }
+    if (running == 0) {
+      result = finishedResult(multi);
+      break;
+    }
+    if (watched && !io->keep_waiting()) {
+      result = Error::Canceled;
+      break;
+    }
+    curl_multi_poll(multi, nullptr, 0, watched ? kWatchIntervalMs : kUnwatchedPollMs, nullptr);
+  }
+  curl_multi_remove_handle(multi, curl);
+  curl_multi_cleanup(multi);
+  return result;
+}
+
 }  // namespace
 
 HttpResult postJson(const OllamaOptions& options, std::string_view body,
-                    std::pmr::memory_resource* alloc) {
+                    std::pmr::memory_resource* alloc, Io* io) {
   HttpResult result{Error::None, 0, false, std::pmr::string(alloc)};
   initCurlOnce();
   CURL* curl = curl_easy_init();
@@ -79,18 +172,26 @@ HttpResult postJson(const OllamaOptions& options, std::string_view body,
   curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+  curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, kAcceptedEncodings);
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, checkHeader);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &sink);
   curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 8192L);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, options.connect_timeout_ms);
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, options.total_timeout_ms);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collectBody);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
 
-  CURLcode code = curl_easy_perform(curl);
-  if (code == CURLE_OK || result.body_too_large) {
+  Result<CURLcode> ran = runTransfer(curl, io);
+  if (!ran) {
+    result.error = ran.error();
+  } else if (*ran == CURLE_OK || result.body_too_large) {
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
+  } else if (sink.out_of_memory) {
+    result.error = Error::OutOfMemory;
+  } else if (sink.refused_encoding) {
+    result.error = Error::DecompressionFailed;
   } else {
-    result.error = sink.out_of_memory ? Error::OutOfMemory : curlError(code);
+    result.error = curlError(*ran);
   }
   curl_slist_free_all(headers);
   curl_easy_cleanup(curl);

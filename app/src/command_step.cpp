@@ -1,6 +1,7 @@
 #include "app/src/command_step.h"
 
 #include "app/src/parity.h"
+#include "reply/ollama_http.h"
 
 namespace zv {
 
@@ -30,12 +31,23 @@ void applyCommandReply(AppState& app, FrameIo& io, const CommandReply& reply) {
   }
 }
 
-Status commandStep(AppState& app, FrameIo& io) {
+Status commandStep(AppState& app, FrameIo& io, const BrainFn* brains) {
   app.arena.reset();
   ReplyContext context;
   context.random = [&io](int min, int max) { return io.randomValue(min, max); };
+  context.brains = brains;
+  // The local-model brain may wait minutes for the server. Meanwhile the
+  // window is drawn and its events read, and ESC or a close request gives the
+  // wait up: the program then ends as it would at any other time.
+  Status drawn;
+  Io waiting{[&app, &io, &drawn] {
+    drawn = io.drawWaitingFrame(app);
+    return drawn.ok() && !io.windowShouldClose();
+  }};
+  context.io = &waiting;
   Result<CommandReply> reply = handleCommand(app, context);
-  if (!reply) return reply.error();
+  ZV_TRY(drawn);
+  if (!reply) return reply.error() == Error::Canceled ? Status{} : Status{reply.error()};
   applyCommandReply(app, io, *reply);
   return {};
 }

@@ -14,7 +14,10 @@ namespace zv {
 void applyCommandReply(AppState& app, FrameIo& io, const CommandReply& reply);
 
 // Resets the reply arena, runs handleCommand and applies its result; an error
-// of the command ends the frame loop.
-Status commandStep(AppState& app, FrameIo& io);
+// of the command ends the frame loop. While a brain waits for its answer the
+// window goes on being drawn; when it is asked to close meanwhile, the brain's
+// wait is given up and the step ends with nothing done, for the loop to end at
+// its next frame. `brains` is the table the brain number indexes.
+Status commandStep(AppState& app, FrameIo& io, const BrainFn* brains = zv::brains);
 
 }  // namespace zv

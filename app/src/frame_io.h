@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "core/errors.h"
+
 namespace zv {
 
 struct AppState;
@@ -30,6 +32,10 @@ class FrameIo {
   virtual void playParitySound(AppState& app) = 0;
   // The typed-letter echo of name entry (letters 'A'..'Z').
   virtual void sayLetter(AppState& app, char letter) = 0;
+
+  // One frame drawn, and the window's events read, while a command holds the
+  // main thread (the local-model brain waiting for its answer).
+  virtual Status drawWaitingFrame(AppState&) { return {}; }
 };
 
 // The program's platform: raylib and the voice output.

@@ -1,5 +1,6 @@
 #include "app/src/app_state.h"
 #include "app/src/frame_io.h"
+#include "app/src/screen.h"
 #include "speech/voice_output.h"
 
 namespace zv {
@@ -23,6 +24,7 @@ class RaylibFrameIo final : public FrameIo {
   void sayLetter(AppState& app, char letter) override {
     zv::sayLetter(app.voice_settings, letter, app.gpa);
   }
+  Status drawWaitingFrame(AppState& app) override { return drawFrame(app); }
 };
 
 }  // namespace

@@ -100,7 +100,7 @@ Result<CommandReply> replyStage(AppState& app, const ReplyContext& context,
     return tagReply(app, context, context.random(0, 100) < 51 ? "<repeat-2x>" : "<repeat>");
   }
 
-  Result<BrainReply> answer = context.brains[app.brain](nullptr, folded, &app.arena);
+  Result<BrainReply> answer = context.brains[app.brain](context.io, folded, &app.arena);
   if (!answer) return answer.error();
   if (*answer) return finishReply(app, context, **answer);
 

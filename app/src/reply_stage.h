@@ -47,6 +47,8 @@ struct ReplyContext {
   RandomFn random;
   // The table the brain number indexes; the program's two brains by default.
   const BrainFn* brains = zv::brains;
+  // Handed to the brain: what it may do while it waits (Io, ollama_http.h).
+  Io* io = nullptr;
 };
 
 // Idle frames above this select the time-out tag.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -67,6 +68,15 @@ class ScriptedIo final : public FrameIo {
   }
   void playParitySound(AppState&) override { ++parity_plays; }
   void sayLetter(AppState&, char letter) override { letters_said.push_back(letter); }
+
+  // Frames drawn while a command waits; `waiting_frame`, when set, is what
+  // each of them does (and returns) after being counted.
+  int waiting_frames = 0;
+  std::function<Status()> waiting_frame;
+  Status drawWaitingFrame(AppState&) override {
+    ++waiting_frames;
+    return waiting_frame ? waiting_frame() : Status{};
+  }
 
  private:
   static int pop(std::deque<int>& q) {

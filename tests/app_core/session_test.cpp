@@ -6,6 +6,7 @@
 #include "app/src/command_step.h"
 #include "app/src/session.h"
 #include "app/src/speech_worker.h"
+#include "reply/ollama_http.h"
 #include "scripted_io.h"
 
 namespace zv {
@@ -227,6 +228,50 @@ TEST(SessionMachine, CommandResultsChooseTheNextState) {
       EXPECT_TRUE(t.app.pending_reply->isTag(Tag::scp_intro));
     }
   }
+}
+
+// Waits as the local-model brain does for a server that never answers: until
+// the watcher gives the wait up.
+Result<BrainReply> neverAnswered(Io* io, std::string_view, std::pmr::memory_resource*) {
+  while (io->keep_waiting()) {
+  }
+  return Error::Canceled;
+}
+
+// A line for brain 1, ready for the command step.
+void commitForBrainOne(AppState& app, std::string_view line) {
+  app.brain = 1;
+  std::copy(line.begin(), line.end(), app.committed.begin());
+  app.committed_len = line.size();
+  app.state = SessionState::zorvath_think_of_reply;
+}
+
+TEST(CommandStep, AWaitingBrainKeepsTheWindowDrawnUntilItIsClosed) {
+  TestApp t;
+  ScriptedIo io;
+  const BrainFn table[] = {reassemble, neverAnswered};
+  commitForBrainOne(t.app, "are you there");
+  io.waiting_frame = [&io] {
+    if (io.waiting_frames == 3) io.close_ = true;  // ESC or the close button
+    return Status();
+  };
+  ASSERT_TRUE(commandStep(t.app, io, table).ok());
+  EXPECT_EQ(io.waiting_frames, 3);
+  EXPECT_FALSE(t.app.pending_reply.has_value());  // nothing to say
+  // The loop ends at its next frame, as after any close.
+  int frames = 0;
+  ASSERT_TRUE(runFrameLoop(t.app, io, [&](AppState&) { return ++frames, Status(); }).ok());
+  EXPECT_EQ(frames, 0);
+}
+
+TEST(CommandStep, ADrawingErrorWhileWaitingEndsTheLoopWithIt) {
+  TestApp t;
+  ScriptedIo io;
+  const BrainFn table[] = {reassemble, neverAnswered};
+  commitForBrainOne(t.app, "are you there");
+  io.waiting_frame = [] { return Status(Error::NoSpaceLeft); };
+  EXPECT_EQ(commandStep(t.app, io, table).error(), Error::NoSpaceLeft);
+  EXPECT_EQ(io.waiting_frames, 1);
 }
 
 TEST(FrameLoop, RunsStepsInOrderUntilTheWindowCloses) {

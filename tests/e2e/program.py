@@ -61,6 +61,42 @@ class ProgramBase:
         time.sleep(self.HOLD_SECONDS if seconds is None else seconds)
         subprocess.run(["xdotool", "keyup", key], check=True)
 
+    def ask_to_close(self):
+        """What a window manager's close button sends: a WM_DELETE_WINDOW
+        client message to the window (there is no window manager here)."""
+        import ctypes
+        import ctypes.util
+
+        class ClientMessage(ctypes.Structure):
+            _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                        ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                        ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                        ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+        class Event(ctypes.Union):
+            _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+        x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XInternAtom.restype = ctypes.c_ulong
+        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                                   ctypes.POINTER(Event)]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        display = x11.XOpenDisplay(None)
+        assert display, "no X display"
+        event = Event()
+        event.xclient.type = 33  # ClientMessage
+        event.xclient.window = int(self.wid)
+        event.xclient.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+        event.xclient.format = 32
+        event.xclient.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+        event.xclient.data[1] = 0  # CurrentTime
+        # No event mask: the message goes to the client that made the window.
+        assert x11.XSendEvent(display, int(self.wid), 0, 0, ctypes.byref(event)) != 0
+        x11.XCloseDisplay(display)  # flushes the request
+
     @staticmethod
     def root_pixels(crop=None):
         """The root window (or a crop "WxH+X+Y" of it) as 8-bit RGB bytes."""

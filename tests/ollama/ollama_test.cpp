@@ -2,10 +2,15 @@
 #include <zlib.h>
 
 #include <atomic>
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "core/alloc.h"
 #include "reply/ollama.h"
+#include "reply/ollama_http.h"
 #include "tests/ollama/test_http_server.h"
 
 namespace zv::testing {
@@ -177,6 +182,9 @@ TEST_F(OllamaBrain, MalformedBodiesAreAnsweredNotFatal) {
        "DuplicateField"},
       {R"({"model":"m","created_at":"t","message":{"role":"a","con)", "UnexpectedEndOfInput"},
       {chatAnswer("x") + " junk", "SyntaxError"},
+      {chatAnswer("x") + std::string("\0this is not json", 17), "SyntaxError"},
+      {R"({"model":1e400,"created_at":"t","message":{"role":"a","content":"x"},"done":true})",
+       "UnexpectedToken"},
       {"[]", "UnexpectedToken"},
       {R"({"model":1,"created_at":"t","message":{"role":"a","content":"x"},"done":true})",
        "UnexpectedToken"},
@@ -190,6 +198,14 @@ TEST_F(OllamaBrain, MalformedBodiesAreAnsweredNotFatal) {
     EXPECT_NE(log.find(c.error), std::string::npos) << log;
     EXPECT_EQ(history.size(), 1u);
   }
+}
+
+// Numbers of any size under keys the reader does not name go with their key.
+TEST_F(OllamaBrain, HugeNumbersUnderOtherKeysAreSkipped) {
+  TestHttpServer server(fixed(httpResponse(
+      200, R"({"model":"m","created_at":"t","total_duration":1e400,"eval_count":-2e308,)"
+           R"("message":{"role":"assistant","content":"FINE","score":1e999},"done":true})")));
+  EXPECT_EQ(ask(server.url(), "hi"), "FINE");
 }
 
 TEST_F(OllamaBrain, EmptyContentIsAnEmptyReplyAndIsKept) {
@@ -220,13 +236,60 @@ TEST_F(OllamaBrain, HistoryKeepsTheSystemMessageAndSixtyNewest) {
   EXPECT_EQ(history.size(), 61u);
 }
 
-TEST_F(OllamaBrain, CompressedBodiesAreDecoded) {
-  for (bool gzip : {true, false}) {
-    std::string encoding = gzip ? "gzip" : "deflate";
-    TestHttpServer server(fixed(httpResponse(200, compressed(chatAnswer("PACKED " + encoding), gzip),
-                                             "Content-Encoding: " + encoding + "\r\n")));
-    EXPECT_EQ(ask(server.url(), "hi"), "PACKED " + encoding);
-    EXPECT_NE(server.requests()[0].find("Accept-Encoding: "), std::string::npos);
+// A zstd frame holding `data` (at most 255 bytes) in one raw block: magic,
+// a single-segment header with a one-byte content size, the last block.
+std::string zstdFrame(const std::string& data) {
+  std::string out("\x28\xb5\x2f\xfd\x20", 5);
+  out += static_cast<char>(data.size());
+  std::uint32_t block = 1u | static_cast<std::uint32_t>(data.size()) << 3;  // last, raw
+  for (int i = 0; i < 3; ++i) out += static_cast<char>(block >> (8 * i));
+  return out + data;
+}
+
+// A brotli stream holding `data` (1..65536 bytes) in one uncompressed
+// meta-block: window bits 16, not last, four length nibbles, uncompressed;
+// then the bytes and an empty last meta-block.
+std::string brotliStream(const std::string& data) {
+  std::uint32_t head = static_cast<std::uint32_t>(data.size() - 1) << 4 | 1u << 20;
+  std::string out;
+  for (int i = 0; i < 3; ++i) out += static_cast<char>(head >> (8 * i));
+  return out + data + "\x03";
+}
+
+// The codings the request offers, as a set.
+std::set<std::string> acceptedEncodings(const std::string& request) {
+  std::set<std::string> codings;
+  std::size_t at = request.find("\r\nAccept-Encoding: ");
+  if (at == std::string::npos) return codings;
+  std::size_t begin = at + 19, end = request.find("\r\n", begin);
+  std::stringstream list(request.substr(begin, end - begin));
+  for (std::string item; std::getline(list, item, ',');) {
+    item.erase(0, item.find_first_not_of(' '));
+    codings.insert(item);
+  }
+  return codings;
+}
+
+// The request offers exactly gzip, deflate and zstd, and a body in each is
+// decoded. Brotli, which libcurl could undo, is neither offered nor taken.
+TEST_F(OllamaBrain, OffersAndDecodesExactlyGzipDeflateAndZstd) {
+  struct Case {
+    std::string encoding;
+    std::function<std::string(const std::string&)> encode;
+  };
+  const Case cases[] = {
+      {"gzip", [](const std::string& d) { return compressed(d, true); }},
+      {"deflate", [](const std::string& d) { return compressed(d, false); }},
+      {"zstd", zstdFrame},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.encoding);
+    std::string answer = chatAnswer("PACKED " + c.encoding);
+    TestHttpServer server(fixed(httpResponse(200, c.encode(answer),
+                                             "Content-Encoding: " + c.encoding + "\r\n")));
+    EXPECT_EQ(ask(server.url(), "hi"), "PACKED " + c.encoding);
+    EXPECT_EQ(acceptedEncodings(server.requests()[0]),
+              (std::set<std::string>{"gzip", "deflate", "zstd"}));
   }
 }
 
@@ -242,6 +305,10 @@ TEST_F(OllamaBrain, BrokenExchangesAreUnreachable) {
       {"", "HttpFailed"},  // closed without an answer
       {httpResponse(200, "not gzip at all", "Content-Encoding: gzip\r\n"), "DecompressionFailed"},
       {httpResponse(200, body, "Content-Encoding: compress\r\n"), "DecompressionFailed"},
+      // A well-formed brotli body: refused because it was not asked for.
+      {httpResponse(200, brotliStream(body), "Content-Encoding: br\r\n"), "DecompressionFailed"},
+      {httpResponse(200, brotliStream(compressed(body, true)), "Content-Encoding: gzip, br\r\n"),
+       "DecompressionFailed"},
   };
   for (const Case& c : cases) {
     TestHttpServer server(fixed(c.response));
@@ -262,6 +329,39 @@ TEST_F(OllamaBrain, SlowServerTimesOut) {
   EXPECT_EQ(ask(server.url(), "hi"), kOllamaUnreachableReply);
   EXPECT_NE(log.find(": ConnectionTimedOut\n"), std::string::npos) << log;
   EXPECT_EQ(history.size(), 1u);
+}
+
+// The exchange hands the thread to Io::keep_waiting again and again while it
+// waits; true lets it go on to the answer, false gives it up at once.
+TEST_F(OllamaBrain, AWatcherSeesTheWaitAndCanAbandonIt) {
+  std::atomic<TestHttpServer*> self{nullptr};
+  std::atomic<int> delay_ms{400};
+  TestHttpServer server([&](const std::string&) {
+    self.load()->waitOrStop(delay_ms);
+    return httpResponse(200, chatAnswer("WORTH THE WAIT"));
+  });
+  self = &server;
+  options.endpoint = server.url();
+  int calls = 0;
+  Io io{[&calls] { return ++calls > 0; }};
+  Result<BrainReply> r = ollamaReplyWith(history, options, "hi", &arena, &io);
+  ASSERT_TRUE(r.ok()) << errorName(r.error());
+  EXPECT_EQ(**r, "WORTH THE WAIT");
+  EXPECT_GE(calls, 3);  // a 400 ms wait watched about every 33 ms
+
+  // A server that answers after ten minutes: only giving up ends the call
+  // before the whole-exchange limit would.
+  delay_ms = 600000;
+  options.total_timeout_ms = 120000;
+  calls = 0;
+  Io impatient{[&calls] { return ++calls < 5; }};
+  ::testing::internal::CaptureStderr();
+  r = ollamaReplyWith(history, options, "still there?", &arena, &impatient);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");  // nothing failed
+  EXPECT_EQ(r.error(), Error::Canceled);
+  EXPECT_EQ(calls, 5);
+  ASSERT_EQ(history.size(), 3u);  // the abandoned line is not kept
+  EXPECT_EQ(history.messages().back(), (ChatMessage{"assistant", "WORTH THE WAIT"}));
 }
 
 TEST_F(OllamaBrain, OversizedBodyIsRefused) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <memory_resource>
+#include <string>
 
 #include "reply/json_reader.h"
 #include "tests/reply_pack/error_printer.h"
@@ -114,12 +115,75 @@ TEST(JsonReader, MapsMalformedAndCutOffText) {
       {"{'a': 1}", Error::SyntaxError},
       {"{\"a\": \"\\ud83d\"}", Error::SyntaxError},
       {"{\"a\": \"\x01\"}", Error::SyntaxError},
+      // A number too large for a double changes none of the above.
+      {"{\"a\": 1e400", Error::UnexpectedEndOfInput},
+      {"{\"a\": 1e400} x", Error::SyntaxError},
+      {"{\"a\": 1e400, }", Error::SyntaxError},
+      {"[1e400 2]", Error::SyntaxError},
+      {"[01e400]", Error::SyntaxError},
+      {"[1e400x]", Error::SyntaxError},
   };
   for (const auto& c : cases) {
     std::pmr::monotonic_buffer_resource texts;
     auto r = JsonReader::parse(c.json, &texts, std::pmr::get_default_resource());
     EXPECT_EQ(r.error(), c.error) << c.json;
   }
+}
+
+// JSON has no NUL byte anywhere: one ends nothing early, it is malformed text,
+// also where the rest would be cut off.
+TEST(JsonReader, NulByteIsMalformedWhereverItStands) {
+  using namespace std::string_literals;
+  const std::string cases[] = {
+      "{\"a\": 1}\0this is not json"s,
+      "{\"a\": 1}\0"s,
+      "\0{\"a\": 1}"s,
+      "{\"a\": \"x\0y\"}"s,
+      "{\"a\": \0"s,
+      "\0"s,
+  };
+  for (const std::string& json : cases) {
+    std::pmr::monotonic_buffer_resource texts;
+    auto r = JsonReader::parse(json, &texts, std::pmr::get_default_resource());
+    EXPECT_EQ(r.error(), Error::SyntaxError) << testing::PrintToString(json);
+  }
+}
+
+// A number too large for a double is still valid JSON: read as a whole number
+// it is Overflow, and skipped it goes like any value. Numbers in strings, and
+// the quotes and backslashes around them, do not disturb which is which.
+TEST(JsonReader, NumbersBeyondADoubleAreNumbersThatOverflow) {
+  std::pmr::monotonic_buffer_resource texts;
+  const std::string hundreds_of_digits = "1" + std::string(400, '0');
+  const std::string json = R"({"skip": [1e400, {"x": -1e999}], "s": "\" 1e400 \\", "a": 7,
+      "list": [1, 1e400, 2, )" + hundreds_of_digits + R"(, 3e0, -2E+310], "last": 5})";
+  auto r = JsonReader::parse(json, &texts, std::pmr::get_default_resource());
+  ASSERT_TRUE(r.ok()) << errorName(r.error());
+  ASSERT_TRUE(r->beginObject().ok());
+  EXPECT_EQ(r->nextKey(), "skip");
+  r->skipValue();
+  EXPECT_EQ(r->nextKey(), "s");
+  EXPECT_EQ(*r->readString(), "\" 1e400 \\");
+  EXPECT_EQ(r->nextKey(), "a");
+  EXPECT_EQ(*r->readU64(), 7u);
+  EXPECT_EQ(r->nextKey(), "list");
+  ASSERT_TRUE(r->beginArray().ok());
+  const Error expected[] = {Error::None, Error::Overflow, Error::None, Error::Overflow, Error::None,
+                            Error::Overflow};
+  const std::uint64_t values[] = {1, 0, 2, 0, 3, 0};
+  for (std::size_t i = 0; i < 6; ++i) {
+    ASSERT_TRUE(r->nextElement()) << i;
+    auto n = r->readU64();
+    EXPECT_EQ(n.error(), expected[i]) << i;
+    if (n.ok()) {
+      EXPECT_EQ(*n, values[i]) << i;
+    }
+  }
+  EXPECT_FALSE(r->nextElement());
+  EXPECT_EQ(r->nextKey(), "last");
+  EXPECT_EQ(*r->readU64(), 5u);
+  EXPECT_EQ(r->nextKey(), std::nullopt);
+  EXPECT_EQ(r->peek(), JsonEventKind::end);
 }
 
 TEST(FieldSet, ReportsDuplicatesAndMissingKeys) {

@@ -39,6 +39,7 @@ TEST(ParseSpeechPack, RefusesBadDocumentsAndKeepsNothing) {
       {"top-level string", "\"pack\"", Error::UnexpectedToken},
       {"text after the object", pack("", "") + " x", Error::SyntaxError},
       {"second object", pack("", "") + "{}", Error::SyntaxError},
+      {"NUL then junk", pack("", "") + std::string("\0this is not json", 17), Error::SyntaxError},
       {"trailing comma", R"({"topics": [],})", Error::SyntaxError},
       {"no topics", R"({"opposites": [], "actions": [], "mappings": []})", Error::MissingField},
       {"no opposites", R"({"topics": [], "actions": [], "mappings": []})", Error::MissingField},
@@ -67,6 +68,9 @@ TEST(ParseSpeechPack, RefusesBadDocumentsAndKeepsNothing) {
       {"rank 2.5", withRank("2.5"), Error::InvalidNumber},
       {"rank \"abc\"", withRank("\"abc\""), Error::InvalidCharacter},
       {"rank 2^64", withRank("18446744073709551616"), Error::Overflow},
+      {"rank 1e400", withRank("1e400"), Error::Overflow},
+      {"rank -1e400", withRank("-1e400"), Error::Overflow},
+      {"rank \"1e400\"", withRank("\"1e400\""), Error::Overflow},
       {"rank \"2^64\"", withRank("\"18446744073709551616\""), Error::Overflow},
       {"roundRobin 1.5", pack("", entry(ok_entry + R"(, "roundRobin": 1.5)")), Error::InvalidNumber},
       {"lone surrogate", pack(R"({"rank": 1, "keywords": ["\udc00"], "reassemblies": []})", ""),
@@ -116,11 +120,11 @@ TEST(ParseSpeechPack, FillsDefaultsAndKeepsMemoryKinds) {
 
 TEST(ParseSpeechPack, SkipsUnknownKeysWithTheirWholeValueAtBothLevels) {
   const std::string json = R"({"version": {"a": [1, {"b": {"c": []}}], "d": null},
-    "topics": ["T1", "T2"], "extra": [[], {}, "x", 1.5, true],
+    "topics": ["T1", "T2"], "extra": [[], {}, "x", 1.5, 1e400, true],
     "opposites": ["I", "YOU", "ME"],
     "actions": [{"rank": 0, "note": {"nested": {"keywords": ["nope"]}},
                  "keywords": ["<tag>"], "reassemblies": ["A"], "comment": "x"}],
-    "mappings": [{"rank": 2, "keywords": ["hi"], "reassemblies": ["HELLO"], "Rank": 9}]})";
+    "mappings": [{"rank": 2, "keywords": ["hi"], "reassemblies": ["HELLO"], "Rank": 1e400}]})";
   auto r = parseSpeechPack(json, &gpa());
   ASSERT_TRUE(r.ok()) << errorName(r.error());
   EXPECT_EQ(r->topics.size(), 2u);

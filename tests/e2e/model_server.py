@@ -1,0 +1,118 @@
+"""A stand-in for the local model server at the program's built-in address,
+localhost port 11434. The program reads no settings, so the test takes that
+address for itself inside a network namespace of its own (the whole test runs
+under `unshare -n`): nothing on the machine's own loopback is touched and two
+tests never meet on the port."""
+import fcntl
+import socket
+import struct
+import threading
+import time
+
+PORT = 11434
+
+
+def in_private_network():
+    """A namespace made for the test has a loopback device and nothing else."""
+    return [name for _, name in socket.if_nameindex()] == ["lo"]
+
+
+def loopback_up():
+    """A new network namespace has its loopback device down."""
+    siocgifflags, siocsifflags, iff_up = 0x8913, 0x8914, 0x1
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+        ifreq = struct.pack("16sH14s", b"lo", 0, b"")
+        flags = struct.unpack("16sH14s", fcntl.ioctl(s, siocgifflags, ifreq))[1]
+        fcntl.ioctl(s, siocsifflags, struct.pack("16sH14s", b"lo", flags | iff_up, b""))
+
+
+class SilentModelServer:
+    """Takes every connection and reads the request, and never answers: the
+    model is thinking for ever. Requests are kept for the test to look at;
+    connections stay open until stop()."""
+
+    def __init__(self):
+        assert in_private_network(), "run this test inside its own network namespace (unshare -n)"
+        loopback_up()
+        # "localhost" may be tried as ::1 first; without IPv6 it is 127.0.0.1.
+        self.listeners = [self._listen(socket.AF_INET, "127.0.0.1")]
+        if socket.has_ipv6:
+            try:
+                self.listeners.append(self._listen(socket.AF_INET6, "::1"))
+            except OSError:
+                pass
+        self.requests = []
+        self.connections = []
+        self.lock = threading.Lock()
+        self.stopping = threading.Event()
+        self.threads = [threading.Thread(target=self._serve, args=(s,), daemon=True)
+                        for s in self.listeners]
+        for t in self.threads:
+            t.start()
+
+    @staticmethod
+    def _listen(family, host):
+        s = socket.socket(family, socket.SOCK_STREAM)
+        try:
+            s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+            s.bind((host, PORT))
+            s.listen(8)
+            s.settimeout(0.1)
+        except OSError:
+            s.close()
+            raise
+        return s
+
+    def _serve(self, listener):
+        while not self.stopping.is_set():
+            try:
+                conn, _ = listener.accept()
+            except socket.timeout:
+                continue
+            with self.lock:
+                self.connections.append(conn)
+            request = self._read_request(conn)
+            with self.lock:
+                self.requests.append(request)
+
+    def _read_request(self, conn):
+        conn.settimeout(5)
+        data = b""
+        try:
+            while b"\r\n\r\n" not in data:
+                chunk = conn.recv(65536)
+                if not chunk:
+                    return data
+                data += chunk
+            head, _, body = data.partition(b"\r\n\r\n")
+            length = 0
+            for line in head.split(b"\r\n"):
+                if line.lower().startswith(b"content-length:"):
+                    length = int(line.split(b":")[1])
+            while len(body) < length:
+                chunk = conn.recv(65536)
+                if not chunk:
+                    break
+                body += chunk
+            return head + b"\r\n\r\n" + body
+        except socket.timeout:
+            return data
+
+    def wait_for_request(self, timeout):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            with self.lock:
+                if self.requests:
+                    return self.requests[0]
+            time.sleep(0.1)
+        raise AssertionError("no request reached the model server in %s s" % timeout)
+
+    def stop(self):
+        self.stopping.set()
+        for t in self.threads:
+            t.join()
+        with self.lock:
+            for c in self.connections:
+                c.close()
+        for s in self.listeners:
+            s.close()
