@@ -139,13 +139,12 @@ def decode(wav, grammar, dictionary, hmm=HMM, wip=None, log=None):
     cmd += ["-logfn", logfile]
     res = subprocess.run(cmd, check=False, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     mean = None
-    try:
+    if os.path.exists(logfile):
         with open(logfile, errors="replace") as f:
             found = CMN_UPDATE.findall(f.read())
         if found:
             mean = [float(v) for v in found[-1].split()]
-    finally:
-        if log is None and os.path.exists(logfile):
+        if log is None:
             os.remove(logfile)
     return res.stdout.split(), mean
 

@@ -133,7 +133,7 @@ def listen(task):
     voice, item, npass, hmm, work, dictionary, wip = task
     base = os.path.join(work, voice, item["id"])
     x = listener.with_noise(np.load(base + ".npy"), "%s:%d" % (item["id"], npass))
-    wav = "%s.p%d.wav" % (base, npass)
+    wav = "%s.p%d.w%s.wav" % (base, npass, wip)
     listener.write_wav(wav, x)
     hyp, _ = listener.decode(wav, item["gram"], dictionary, hmm=hmm, wip=wip)
     os.remove(wav)
@@ -252,20 +252,28 @@ def first_prons(words):
 # -------------------------------------------------------------------- main
 
 def check_human(args, work, dictionary):
+    """Word error rates of recorded human speech for a range of insertion
+    penalties, on a grammar of the utterances' own words and on one that
+    also holds the sentence test's vocabulary (a choice of words as wide as
+    the sentence test's)."""
     wips = [0.65, 0.1, 0.01, 0.001, 0.0001, 1e-6]
-    hitems = human_items(work)
-    missing = listener.write_dictionary(dictionary, {w for it in hitems for w in it["ref"]})
-    if missing:
-        sys.exit("not in the dictionary: " + " ".join(sorted(missing)))
-    res = measure(["human"], hitems, {}, work, dictionary, args.passes, args.jobs, wips=wips)
-    print("recorded human speech (%s, %d utterances, %d words, full band), free-order grammar of their words"
-          % (LIBRIVOX, len(hitems), sum(len(it["ref"]) for it in hitems)))
-    print("%-28s %s" % ("word insertion penalty", "word error rate % [95 % interval]"))
-    for w in wips:
-        print("%-28s %s" % (("%g" % w) + (" (default)" if w == 0.65 else ""),
-                            cell(scoring.figures(res[("human", w)])["sentences"])))
-    for it in res[("human", listener.FREE_ORDER_WIP)]:
-        print("  %s\n   heard: %s" % (" ".join(it["ref"]), " | ".join(" ".join(h) for h in it["hyps"])))
+    grammars = (("their own words", ()), ("their words and the sentence test's", material.sentence_vocabulary()))
+    for label, extra in grammars:
+        hitems = human_items(work, extra)
+        missing = listener.write_dictionary(dictionary, {w for it in hitems for w in it["ref"]} | set(extra))
+        if missing:
+            sys.exit("not in the dictionary: " + " ".join(sorted(missing)))
+        res = measure(["human"], hitems, {}, work, dictionary, args.passes, args.jobs, wips=wips)
+        vocabulary = len({w for it in hitems for w in it["ref"]} | set(extra))
+        print("recorded human speech (%s, %d utterances, %d words, full band), free-order grammar of %s (%d words)"
+              % (LIBRIVOX, len(hitems), sum(len(it["ref"]) for it in hitems), label, vocabulary))
+        print("  %-26s %s" % ("word insertion penalty", "word error rate % [95 % interval]"))
+        for w in wips:
+            print("  %-26s %s" % (("%g" % w) + (" (default)" if w == 0.65 else ""),
+                                  cell(scoring.figures(res[("human", w)])["sentences"])))
+        for it in res[("human", listener.FREE_ORDER_WIP)]:
+            print("    %s\n     heard: %s" % (" ".join(it["ref"]), " | ".join(" ".join(h) for h in it["hyps"])))
+        shutil.rmtree(os.path.join(work, "human"))
 
 
 def main():
