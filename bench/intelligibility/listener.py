@@ -149,6 +149,23 @@ def decode(wav, grammar, dictionary, hmm=HMM, wip=None, log=None):
     return res.stdout.split(), mean
 
 
+def talker_mean(x, seed_text, wav, grammar, dictionary, wip=None):
+    """(cepstral mean pocketsphinx estimates for the item, frames it came
+    from), or (None, 0). The item is trimmed of silence first. pocketsphinx
+    logs its estimate only when frames are left for the end of the
+    utterance, which depends on where the file ends: without one, the item
+    is tried again with a little more of its noise floor."""
+    t = trimmed(with_noise(x, seed_text))
+    for pad in (0, RATE // 20, RATE // 10, RATE // 5, RATE // 3):
+        padded = np.concatenate([t, with_noise(np.zeros(pad), seed_text + ":pad")])
+        write_wav(wav, padded)
+        _, mean = decode(wav, grammar, dictionary, wip=wip)
+        os.remove(wav)
+        if mean is not None:
+            return mean, len(padded) // (RATE // 100)
+    return None, 0
+
+
 def pooled_mean(estimates):
     """Frame-weighted average of (cepstral mean, frames) pairs."""
     usable = [(m, n) for m, n in estimates if m is not None and n > 0]

@@ -121,11 +121,9 @@ def prepare(task):
     base = os.path.join(work, voice, item["id"])
     x = listener.normalise(speak(voice, item, tools, base + ".synth.wav"))
     np.save(base + ".npy", x)
-    t = listener.trimmed(listener.with_noise(x, item["id"] + ":cmn"))
-    listener.write_wav(base + ".cmn.wav", t)
-    _, mean = listener.decode(base + ".cmn.wav", item["gram"], dictionary, wip=item["wip"])
-    os.remove(base + ".cmn.wav")
-    return voice, item["id"], mean, len(t) // (listener.RATE // 100)
+    mean, frames = listener.talker_mean(x, item["id"] + ":cmn", base + ".cmn.wav", item["gram"], dictionary,
+                                        wip=item["wip"])
+    return voice, item["id"], mean, frames
 
 
 def listen(task):
@@ -153,7 +151,12 @@ def measure(voices, all_items, tools, work, dictionary, passes, jobs, wips=None)
         models = {}
         for v in voices:
             mean = listener.pooled_mean(estimates[v])
-            models[v] = listener.adapted_model(os.path.join(work, v, "model"), mean) if mean else listener.HMM
+            found = sum(m is not None for m, _ in estimates[v])
+            print("%s: talker's cepstral mean from %d of %d items" % (NAMES[v], found, len(estimates[v])),
+                  file=sys.stderr)
+            if mean is None:
+                sys.exit("pocketsphinx logged no cepstral mean for %s" % NAMES[v])
+            models[v] = listener.adapted_model(os.path.join(work, v, "model"), mean)
         tasks, keys = [], []
         for v in voices:
             for w in wips or [None]:
