@@ -150,20 +150,17 @@ def decode(wav, grammar, dictionary, hmm=HMM, wip=None, log=None):
 
 
 def talker_mean(x, seed_text, wav, grammar, dictionary, wip=None):
-    """(cepstral mean pocketsphinx estimates for the item, frames it came
-    from), or (None, 0). The item is trimmed of silence first. pocketsphinx
-    logs its estimate only when frames are left for the end of the
-    utterance, which depends on where the file ends: without one, the item
-    is tried again with a little more of its noise floor."""
+    """(cepstral mean pocketsphinx estimates for the item, trimmed of
+    silence, and the frames it came from), or (None, 0): pocketsphinx logs
+    its estimate only when frames are left over for the end of the
+    utterance, which depends on where the file ends. Padding the file until
+    it logs one would pull the mean toward the noise floor, so such an item
+    simply adds nothing to the talker's mean."""
     t = trimmed(with_noise(x, seed_text))
-    for pad in (0, RATE // 20, RATE // 10, RATE // 5, RATE // 3):
-        padded = np.concatenate([t, with_noise(np.zeros(pad), seed_text + ":pad")])
-        write_wav(wav, padded)
-        _, mean = decode(wav, grammar, dictionary, wip=wip)
-        os.remove(wav)
-        if mean is not None:
-            return mean, len(padded) // (RATE // 100)
-    return None, 0
+    write_wav(wav, t)
+    _, mean = decode(wav, grammar, dictionary, wip=wip)
+    os.remove(wav)
+    return (mean, len(t) // (RATE // 100)) if mean is not None else (None, 0)
 
 
 def pooled_mean(estimates):

@@ -65,17 +65,23 @@ RHYME_FINAL = [
 DIGIT_WORDS = ["zero", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine"]
 
 
-def digit_strings(count=32):
-    """Deterministic digit strings of four and five digits (a small linear
-    congruential sequence)."""
-    state = 2026
-    out = []
-    for i in range(count):
-        words = []
-        for _ in range(4 + i % 2):
-            state = (state * 1103515245 + 12345) % (1 << 31)
-            words.append(DIGIT_WORDS[(state >> 16) % 10])
-        out.append(" ".join(words))
+def digit_strings(count=40, seed=2027):
+    """Deterministic digit strings, alternately of four and five digits, in
+    which every digit comes equally often: the digits, each as often, in an
+    order shuffled by a small linear congruential sequence (whose seed puts
+    no digit three times in a row)."""
+    lengths = [4 + i % 2 for i in range(count)]
+    total = sum(lengths)
+    pool = [DIGIT_WORDS[i % 10] for i in range(total)]  # 180 digits: each 18 times
+    state = seed
+    for i in range(len(pool) - 1, 0, -1):
+        state = (state * 1103515245 + 12345) % (1 << 31)
+        j = (state >> 16) % (i + 1)
+        pool[i], pool[j] = pool[j], pool[i]
+    out, at = [], 0
+    for n in lengths:
+        out.append(" ".join(pool[at:at + n]))
+        at += n
     return out
 
 

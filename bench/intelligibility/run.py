@@ -19,9 +19,9 @@ results are cached under DIR/intelligibility and reused while the bench and
 the peers' programs stay the same; --voices ours shows only ours.
 
 --human decodes recorded human speech (the LibriVox utterances of
-pocketsphinx-testdata, full band) with the same listener for a range of
-word insertion penalties: the check of the instrument, and how the free-order
-grammars' penalty was chosen.
+pocketsphinx-testdata, full band and resampled to 8474 Hz) with the same
+listener for a range of word insertion penalties: the check of the
+instrument, and how the free-order grammars' penalty was chosen.
 """
 import argparse
 import concurrent.futures
@@ -43,7 +43,7 @@ import scoring  # noqa: E402
 
 OUR_RATE = 8474
 PEERS = ("flite", "espeak")
-NAMES = {"ours": "ours", "flite": "flite", "espeak": "espeak-ng", "human": "human"}
+NAMES = {"ours": "ours", "flite": "flite", "espeak": "espeak-ng", "human": "human", "human8k": "human at 8474 Hz"}
 LIBRIVOX = "/usr/share/pocketsphinx/test/data/librivox"
 
 
@@ -103,7 +103,8 @@ def speak(voice, item, tools, path):
     if voice == "espeak":
         run_quiet(["espeak-ng", "-w", path, item["text"]])
         return listener.read_audio(path, via_rate=OUR_RATE)
-    return listener.read_audio(item["path"])  # recorded speech, full band
+    # Recorded speech, full band or in our voice's band.
+    return listener.read_audio(item["path"], via_rate=OUR_RATE if voice == "human8k" else None)
 
 
 def tool_version(voice):
@@ -266,17 +267,19 @@ def check_human(args, work, dictionary):
         missing = listener.write_dictionary(dictionary, {w for it in hitems for w in it["ref"]} | set(extra))
         if missing:
             sys.exit("not in the dictionary: " + " ".join(sorted(missing)))
-        res = measure(["human"], hitems, {}, work, dictionary, args.passes, args.jobs, wips=wips)
+        res = measure(["human", "human8k"], hitems, {}, work, dictionary, args.passes, args.jobs, wips=wips)
         vocabulary = len({w for it in hitems for w in it["ref"]} | set(extra))
-        print("recorded human speech (%s, %d utterances, %d words, full band), free-order grammar of %s (%d words)"
+        print("recorded human speech (%s, %d utterances, %d words), free-order grammar of %s (%d words)"
               % (LIBRIVOX, len(hitems), sum(len(it["ref"]) for it in hitems), label, vocabulary))
-        print("  %-26s %s" % ("word insertion penalty", "word error rate % [95 % interval]"))
+        print("  %-26s %-24s %s" % ("word insertion penalty", "WER %, full band", "WER %, resampled to 8474 Hz"))
         for w in wips:
-            print("  %-26s %s" % (("%g" % w) + (" (default)" if w == 0.65 else ""),
-                                  cell(scoring.figures(res[("human", w)])["sentences"])))
+            print("  %-26s %-24s %s" % (("%g" % w) + (" (default)" if w == 0.65 else ""),
+                                        cell(scoring.figures(res[("human", w)])["sentences"]),
+                                        cell(scoring.figures(res[("human8k", w)])["sentences"])))
         for it in res[("human", listener.FREE_ORDER_WIP)]:
             print("    %s\n     heard: %s" % (" ".join(it["ref"]), " | ".join(" ".join(h) for h in it["hyps"])))
-        shutil.rmtree(os.path.join(work, "human"))
+        for v in ("human", "human8k"):
+            shutil.rmtree(os.path.join(work, v))
 
 
 def main():
