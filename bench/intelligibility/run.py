@@ -16,7 +16,10 @@ passes with their own noise. Printed: rhyme test words right, sentence word
 error rate and digit error rate, each with a 95 % bootstrap interval over
 the items, and the most frequent confusions of our voice. The peers'
 results are cached under DIR/intelligibility and reused while the bench and
-the peers' programs stay the same; --voices ours shows only ours.
+the peers' programs stay the same; --voices ours shows only ours. A subset
+of --tests adapts the listener to the talker on that subset alone, so its
+figures differ a little from the full run's, which is the reference. --keep
+keeps the work folder: every voice's sound of every item, as it spoke it.
 
 --human decodes recorded human speech (the LibriVox utterances of
 pocketsphinx-testdata, full band and resampled to 8474 Hz) with the same
@@ -139,25 +142,32 @@ def listen(task):
     return voice, item["id"], npass, hyp
 
 
+def talker_models(pool, voices, all_items, tools, work, dictionary):
+    """Speaks every item with every voice and makes each voice its model
+    copy that starts from the voice's own cepstral mean: {voice: folder}."""
+    estimates = {v: [] for v in voices}
+    for v, _, mean, frames in pool.map(prepare, [(v, it, tools, work, dictionary)
+                                                 for v in voices for it in all_items], chunksize=2):
+        estimates[v].append((mean, frames))
+    models = {}
+    for v in voices:
+        mean = listener.pooled_mean(estimates[v])
+        found = sum(m is not None for m, _ in estimates[v])
+        print("%s: talker's cepstral mean from %d of %d items" % (NAMES[v], found, len(estimates[v])),
+              file=sys.stderr)
+        if mean is None:
+            sys.exit("pocketsphinx logged no cepstral mean for %s" % NAMES[v])
+        models[v] = listener.adapted_model(os.path.join(work, v, "model"), mean)
+    return models
+
+
 def measure(voices, all_items, tools, work, dictionary, passes, jobs, wips=None):
     """{voice: [item with its hyps]} for every voice; with `wips`, the scoring
     passes are repeated for each penalty ({(voice, wip): [...]})."""
     for v in voices:
         os.makedirs(os.path.join(work, v), exist_ok=True)
     with concurrent.futures.ProcessPoolExecutor(jobs) as pool:
-        estimates = {v: [] for v in voices}
-        for v, _, mean, frames in pool.map(prepare, [(v, it, tools, work, dictionary)
-                                                     for v in voices for it in all_items], chunksize=2):
-            estimates[v].append((mean, frames))
-        models = {}
-        for v in voices:
-            mean = listener.pooled_mean(estimates[v])
-            found = sum(m is not None for m, _ in estimates[v])
-            print("%s: talker's cepstral mean from %d of %d items" % (NAMES[v], found, len(estimates[v])),
-                  file=sys.stderr)
-            if mean is None:
-                sys.exit("pocketsphinx logged no cepstral mean for %s" % NAMES[v])
-            models[v] = listener.adapted_model(os.path.join(work, v, "model"), mean)
+        models = talker_models(pool, voices, all_items, tools, work, dictionary)
         tasks, keys = [], []
         for v in voices:
             for w in wips or [None]:
