@@ -1,8 +1,10 @@
 """A stand-in for the local model server at the program's built-in address,
 localhost port 11434. The program reads no settings, so the test takes that
-address for itself inside a network namespace of its own (the whole test runs
-under `unshare -n`): nothing on the machine's own loopback is touched and two
-tests never meet on the port."""
+address for itself, inside a network namespace of its own where the machine
+allows one (the test is started under `unshare -n`): then nothing on the
+machine's own loopback is touched and two tests never meet on the port. Where
+namespaces are not allowed it takes the port on the machine's loopback, which
+must then be free."""
 import fcntl
 import socket
 import struct
@@ -32,8 +34,8 @@ class SilentModelServer:
     connections stay open until stop()."""
 
     def __init__(self):
-        assert in_private_network(), "run this test inside its own network namespace (unshare -n)"
-        loopback_up()
+        if in_private_network():
+            loopback_up()
         # "localhost" may be tried as ::1 first; without IPv6 it is 127.0.0.1.
         self.listeners = [self._listen(socket.AF_INET, "127.0.0.1")]
         if socket.has_ipv6:
