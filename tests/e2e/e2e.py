@@ -240,12 +240,18 @@ def press_and_wait(prog, key, check, what):
     wait_for(prog, check, 20, what)
 
 
-def case_session(prog):
+def enter_session(prog):
+    """Powers on, gives a name and waits for the line prompt; its row."""
     start_session(prog)
     wait_for(prog, lambda s: prompt_at_row(s, 1), 60, "the name prompt")
     prog.type("ada")
     prog.hold("Return", 0.1)
     wait_for(prog, lambda s: line_prompt_row(s) is not None, 120, "the line prompt")
+    return line_prompt_row(prog.shot())
+
+
+def case_session(prog):
+    enter_session(prog)
 
     # The help pages: page 0 has an empty second row, page 2 an empty third.
     prog.type("help")
@@ -282,16 +288,6 @@ def case_session(prog):
     assert "LEAK" not in err, err
     # Announcement, intro, help's silence, the 4.5 s sweep with "PARITY".
     assert audio_seconds_of_sound(prog.audio, out) >= 8
-
-
-def enter_session(prog):
-    """Powers on, gives a name and waits for the line prompt; its row."""
-    start_session(prog)
-    wait_for(prog, lambda s: prompt_at_row(s, 1), 60, "the name prompt")
-    prog.type("ada")
-    prog.hold("Return", 0.1)
-    wait_for(prog, lambda s: line_prompt_row(s) is not None, 120, "the line prompt")
-    return line_prompt_row(prog.shot())
 
 
 def quit_cleanly(prog):
