@@ -98,6 +98,24 @@ std::string_view trimKeyword(std::string_view k) {
   return k.substr(first, last - first + 1);
 }
 
+bool isModifierKey(int key) {
+  switch (key) {
+    case KEY_LEFT_SHIFT:
+    case KEY_RIGHT_SHIFT:
+    case KEY_LEFT_CONTROL:
+    case KEY_RIGHT_CONTROL:
+    case KEY_LEFT_ALT:
+    case KEY_RIGHT_ALT:
+    case KEY_LEFT_SUPER:
+    case KEY_RIGHT_SUPER:
+    case KEY_CAPS_LOCK:
+    case KEY_NUM_LOCK:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 const std::array<BannerRow, 7> banner_rows = {{
@@ -144,7 +162,11 @@ std::vector<GridCell> keywordGrid(const SpeechPack& pack) {
 }
 
 void helpStep(AppState& app, FrameIo& io) {
-  const int key = io.nextKeyPressed();
+  // A modifier on its own is no answer to the footer: Shift or Caps Lock on
+  // the way to a capital M, or Left Shift held for the debug overlay, must
+  // not close the help. The first other key of the frame decides.
+  int key = io.nextKeyPressed();
+  while (isModifierKey(key)) key = io.nextKeyPressed();
   if (key == KEY_M && app.help_page + 1 < kHelpPages) {
     app.help_page += 1;
   } else if (key != 0) {

@@ -41,8 +41,9 @@ inline constexpr std::size_t kGridColumnChars = 20;
 void forEachGridCell(const SpeechPack& pack, const std::function<void(const GridCell&)>& fn);
 std::vector<GridCell> keywordGrid(const SpeechPack& pack);
 
-// One frame of the help screen: M turns the page, any other key leaves; the
-// typed characters of the frame are thrown away.
+// One frame of the help screen: M (in either letter case) turns the page,
+// any other key but a modifier leaves; the typed characters of the frame are
+// thrown away.
 void helpStep(AppState& app, FrameIo& io);
 
 // Drawing into the virtual screen (texture mode already begun).

@@ -62,7 +62,9 @@ std::string_view drawableText(std::string_view text) {
 void drawConsoleText(const AppState& app, std::string_view text, int x, int y, Color color) {
   char buffer[kDrawBuffer];
   const std::string_view shown = drawableText(text);
-  std::memcpy(buffer, shown.data(), shown.size());
+  // An empty line has no bytes at all (its view's pointer is null), and
+  // memcpy may not be handed a null pointer even for nothing.
+  if (!shown.empty()) std::memcpy(buffer, shown.data(), shown.size());
   buffer[shown.size()] = '\0';
   DrawTextEx(app.font, buffer, Vector2{static_cast<float>(x), static_cast<float>(y)}, kFontSize,
              0.0f, color);

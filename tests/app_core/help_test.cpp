@@ -64,34 +64,46 @@ TEST(HelpPages, CommandLinesPutTheDashInColumnEighteen) {
   EXPECT_EQ(help_pages[0][8], "QUIT             - to quit this program");
 }
 
-TEST(HelpStep, MTurnsPagesAndAnyOtherKeyLeaves) {
+TEST(HelpStep, MTurnsPagesModifiersAloneStayAndAnyOtherKeyLeaves) {
+  // Each inner list is one frame's key queue.
   struct Case {
-    std::vector<int> keys;
+    std::vector<std::vector<int>> frames;
     std::uint64_t page;
     SessionState state;
   };
   const Case cases[] = {
-      {{}, 0, SessionState::zorvath_help},
-      {{KEY_M}, 1, SessionState::zorvath_help},
-      {{KEY_M, KEY_M, KEY_M}, 3, SessionState::zorvath_help},
-      {{KEY_M, KEY_M, KEY_M, KEY_M}, 3, SessionState::user_await_input},
-      {{KEY_M, KEY_SPACE}, 1, SessionState::user_await_input},
-      {{KEY_ENTER}, 0, SessionState::user_await_input},
+      {{{}}, 0, SessionState::zorvath_help},
+      {{{KEY_M}}, 1, SessionState::zorvath_help},
+      {{{KEY_M}, {KEY_M}, {KEY_M}}, 3, SessionState::zorvath_help},
+      {{{KEY_M}, {KEY_M}, {KEY_M}, {KEY_M}}, 3, SessionState::user_await_input},
+      {{{KEY_M}, {KEY_SPACE}}, 1, SessionState::user_await_input},
+      {{{KEY_ENTER}}, 0, SessionState::user_await_input},
+      // Shift+M, in one frame or with the Shift a frame ahead: a capital M.
+      {{{KEY_LEFT_SHIFT, KEY_M}}, 1, SessionState::zorvath_help},
+      {{{KEY_RIGHT_SHIFT}, {KEY_M}}, 1, SessionState::zorvath_help},
+      // Caps Lock switched on, then M.
+      {{{KEY_CAPS_LOCK}, {KEY_M}, {KEY_CAPS_LOCK}}, 1, SessionState::zorvath_help},
+      // Modifiers alone never leave.
+      {{{KEY_LEFT_SHIFT}, {KEY_RIGHT_SHIFT}, {KEY_LEFT_CONTROL, KEY_RIGHT_CONTROL},
+        {KEY_LEFT_ALT, KEY_RIGHT_ALT}, {KEY_LEFT_SUPER, KEY_RIGHT_SUPER}, {KEY_NUM_LOCK}},
+       0, SessionState::zorvath_help},
+      // A modifier with another key: the other key decides.
+      {{{KEY_LEFT_CONTROL, KEY_X}}, 0, SessionState::user_await_input},
+      {{{KEY_LEFT_SHIFT, KEY_ONE}}, 0, SessionState::user_await_input},
   };
   for (const Case& c : cases) {
     TestApp t;
     ScriptedIo io;
     t.app.state = SessionState::zorvath_help;
-    for (int key : c.keys) {
-      io.keys_ = {key};
-      io.chars_ = {'m', 'x'};
+    for (const std::vector<int>& keys : c.frames) {
+      io.keys_.assign(keys.begin(), keys.end());
+      io.chars_ = {'M', 'x'};
       helpStep(t.app, io);
       EXPECT_TRUE(io.chars_.empty());  // typed characters are thrown away
       if (t.app.state != SessionState::zorvath_help) break;
     }
-    if (c.keys.empty()) helpStep(t.app, io);
-    EXPECT_EQ(t.app.help_page, c.page);
-    EXPECT_EQ(t.app.state, c.state);
+    EXPECT_EQ(t.app.help_page, c.page) << testing::PrintToString(c.frames);
+    EXPECT_EQ(t.app.state, c.state) << testing::PrintToString(c.frames);
   }
 }
 

@@ -75,6 +75,9 @@ def wait_for(prog, check, timeout, what):
     while time.monotonic() < deadline:
         if check(prog.shot()):
             return
+        if prog.proc.poll() is not None:
+            raise AssertionError("the program ended (status %s) while waiting for %s"
+                                 % (prog.proc.returncode, what))
         time.sleep(0.3)
     raise AssertionError("timed out waiting for " + what)
 
@@ -237,12 +240,18 @@ def press_and_wait(prog, key, check, what):
     wait_for(prog, check, 20, what)
 
 
-def case_session(prog):
+def enter_session(prog):
+    """Powers on, gives a name and waits for the line prompt; its row."""
     start_session(prog)
     wait_for(prog, lambda s: prompt_at_row(s, 1), 60, "the name prompt")
     prog.type("ada")
     prog.hold("Return", 0.1)
     wait_for(prog, lambda s: line_prompt_row(s) is not None, 120, "the line prompt")
+    return line_prompt_row(prog.shot())
+
+
+def case_session(prog):
+    enter_session(prog)
 
     # The help pages: page 0 has an empty second row, page 2 an empty third.
     prog.type("help")
@@ -281,6 +290,160 @@ def case_session(prog):
     assert audio_seconds_of_sound(prog.audio, out) >= 8
 
 
+def quit_cleanly(prog):
+    prog.type("quit")
+    prog.hold("Return", 0.1)
+    rc, err, _ = prog.wait(30)
+    assert rc == 0, (rc, err)
+    assert "runtime error" not in err, err
+    assert "LEAK" not in err, err
+
+
+def prompt_below(prog, row, what):
+    wait_for(prog, lambda s: (line_prompt_row(s) or 0) > row, 120, what)
+    return line_prompt_row(prog.shot())
+
+
+def case_empty_lines(prog):
+    # Empty console lines are drawn every frame: ENTER on an empty input line
+    # echoes one, and "say" with only blanks makes the doctor's text one.
+    row = enter_session(prog)
+    prog.hold("Return", 0.1)
+    after_enter = prompt_below(prog, row, "the prompt after an empty line")
+    shot = prog.shot()
+    assert not console_row_has_text(shot, row, YELLOW), "the echo of an empty line is empty"
+    # The doctor answers the empty line in between.
+    assert console_row_has_text(shot, row + 1, (255, 255, 255))
+
+    prog.type("say   ")
+    prog.hold("Return", 0.1)
+    after_say = prompt_below(prog, after_enter, "the prompt after saying blanks")
+    shot = prog.shot()
+    assert console_row_has_text(shot, after_enter, YELLOW), "the echo of the say line"
+    assert after_say == after_enter + 2, (after_enter, after_say)
+    assert not console_row_has_text(shot, after_enter + 1, (255, 255, 255))
+    quit_cleanly(prog)
+
+
+GREEN = (0, 228, 48)
+
+
+def help_page_shown(shot):
+    """Which help page is on the screen (by its empty rows), or None."""
+    if not footer_is_shown(shot):
+        return None
+    rows = [help_row_has_text(shot, r) for r in range(5)]
+    if rows[:3] == [True, False, True]:
+        # Page 0's title runs past x = 300; page 1's is short.
+        return 0 if help_row_has_text(shot, 0, x0=300) else 1
+    if rows[:4] == [True, True, False, True]:
+        return 2
+    if rows == [True, True, True, False, True]:
+        return 3
+    return None
+
+
+def overlay_shown(shot):
+    return shot.count(120, 585, 320, 601, lambda p: near(p, GREEN, 30)) > 10
+
+
+def case_help_keys(prog):
+    # Modifier keys alone never leave the help pages, M turns the page in
+    # either letter case, and the Left Shift overlay shows over them.
+    row = enter_session(prog)
+    prog.type("help")
+    prog.hold("Return", 0.1)
+    wait_for(prog, lambda s: help_page_shown(s) == 0, 20, "help page 0")
+
+    subprocess.run(["xdotool", "keydown", "shift"], check=True)
+    try:
+        wait_for(prog, overlay_shown, 20, "the overlay over help")
+        assert help_page_shown(prog.shot()) == 0
+    finally:
+        subprocess.run(["xdotool", "keyup", "shift"], check=True)
+    wait_for(prog, lambda s: not overlay_shown(s), 20, "the overlay to go")
+
+    # Shift+M: a capital M turns the page.
+    subprocess.run(["xdotool", "keydown", "shift"], check=True)
+    time.sleep(0.3)
+    prog.hold("m", 0.2)
+    subprocess.run(["xdotool", "keyup", "shift"], check=True)
+    wait_for(prog, lambda s: help_page_shown(s) == 1, 20, "help page 1 after Shift+M")
+
+    # Ctrl, Alt and Num Lock alone, then M with Caps Lock on.
+    for key in ("ctrl", "alt", "Num_Lock", "Caps_Lock"):
+        prog.hold(key, 0.2)
+    time.sleep(1)
+    assert help_page_shown(prog.shot()) == 1
+    prog.hold("m", 0.2)
+    wait_for(prog, lambda s: help_page_shown(s) == 2, 20, "help page 2 with Caps Lock on")
+    prog.hold("Caps_Lock", 0.2)
+    prog.hold("m", 0.2)
+    wait_for(prog, lambda s: help_page_shown(s) == 3, 20, "help page 3")
+
+    # Any other key returns to the console, with nothing typed; "help" was
+    # echoed above the prompt.
+    row += 1
+    prog.hold("x", 0.2)
+    wait_for(prog, lambda s: line_prompt_row(s) == row and not footer_is_shown(s), 20,
+             "the console after help")
+    time.sleep(0.5)
+    shot = prog.shot()
+    y = 120 + 20 * row
+    assert shot.count(10, y, 200, y + 16, lambda p: near(p, YELLOW, 30)) == 0, "typed into the line"
+    quit_cleanly(prog)
+
+
+# The CRT pass's bend, as the shader computes it: a screen pixel's centre,
+# in coordinates from -1 to 1, is moved outwards by this factor times the
+# square of its distance from the centre; the picture is sampled there.
+CRT_BEND = 0.05
+SCREEN_W, SCREEN_H = 820, 615
+
+
+def bent_picture_point(x, y):
+    cx = 2 * (x + 0.5) / SCREEN_W - 1
+    cy = 2 * (y + 0.5) / SCREEN_H - 1
+    f = 1 + CRT_BEND * (cx * cx + cy * cy)
+    return (cx * f + 1) / 2 * SCREEN_W, (cy * f + 1) / 2 * SCREEN_H
+
+
+def banner_box_rows(shot):
+    """Rows of the banner drawn white from end to end: the box lines."""
+    return [y for y in range(0, 100)
+            if shot.count(20, y, 700, y + 1, lambda p: p == (255, 255, 255)) > 600]
+
+
+def box_line_gaps(shot, line_y):
+    """Screen columns where the picture row `line_y` crosses the glass but no
+    pixel that its footprint reaches shows any of its white."""
+    gaps = []
+    for x in range(0, SCREEN_W):
+        reached = [y for y in range(0, 120) if line_y - 1 <= bent_picture_point(x, y)[1] <= line_y + 2]
+        if not reached or not 24 <= bent_picture_point(x, reached[0])[0] <= 700:
+            continue
+        if max(shot.pixel(x, y)[0] for y in reached) < 40:
+            gaps.append(x)
+    return gaps
+
+
+def case_crt_lines(prog):
+    # The CRT pass bends (shrinks) the picture; every one-pixel row of it must
+    # still show: the banner's box lines stay unbroken.
+    enter_session(prog)
+    rows = banner_box_rows(prog.shot())
+    assert len(rows) >= 3, rows
+    prog.type(".crt 1")
+    prog.hold("Return", 0.1)
+    wait_for(prog, lambda s: s.pixel(2, 2) == (0, 0, 0), 20, "the CRT pass")
+    time.sleep(0.5)
+    shot = prog.shot()
+    for line_y in rows:
+        gaps = box_line_gaps(shot, line_y)
+        assert not gaps, "box line at picture row %d broken at screen columns %s" % (line_y, gaps[:20])
+    quit_cleanly(prog)
+
+
 MISSING = {
     "missing_font": ("resources/fonts/MorePerfectDOSVGA.ttf", "error: LoadFont"),
     "missing_texture": ("resources/textures/DrZorvathMonitor.png", "error: LoadTexture"),
@@ -310,6 +473,9 @@ CASES = {
     "escape_while_speaking": case_escape_while_speaking,
     "name_entry": case_name_entry,
     "session": case_session,
+    "empty_lines": case_empty_lines,
+    "help_keys": case_help_keys,
+    "crt_lines": case_crt_lines,
 }
 
 

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,12 +54,14 @@ TEST_F(ScreenTest, UnreadableOrBrokenShadersAreInvalid) {
     rmdir(dir.c_str());
 }
 
-// Copies a flat grey render texture to the window, through `shader` if given.
-std::vector<unsigned char> copyGrey(RenderTexture2D target, const Shader *shader, int w, int h) {
+// Paints the render texture with `paint`, then copies it to the window the
+// way the program does (flipped upright, 1:1), through `shader` if given.
+std::vector<unsigned char> copyPicture(RenderTexture2D target, const Shader *shader, int w, int h,
+                                       const std::function<void()> &paint) {
     BeginDrawing();
     ClearBackground(BLACK);
     BeginTextureMode(target);
-    ClearBackground(Color{200, 200, 200, 255});
+    paint();
     EndTextureMode();
     if (shader) BeginShaderMode(*shader);
     DrawTexturePro(target.texture, Rectangle{0, 0, static_cast<float>(w), -static_cast<float>(h)},
@@ -69,16 +72,29 @@ std::vector<unsigned char> copyGrey(RenderTexture2D target, const Shader *shader
     return pixels;
 }
 
+std::vector<unsigned char> copyGrey(RenderTexture2D target, const Shader *shader, int w, int h) {
+    return copyPicture(target, shader, w, h, [] { ClearBackground(Color{200, 200, 200, 255}); });
+}
+
+// The program's CRT settings.
+constexpr float kCrtValues[7] = {0.75f, 0.002f, 0.05f, 5.0f, 35.0f, 1.0f, 1.0f};
+constexpr float kBend = kCrtValues[2] * kCrtValues[5];  // CurvatureRadius x Curvature
+
+Shader loadCrt(int w, int h) {
+    Shader crt = LoadShader(nullptr, RL_TEST_CRT_SHADER);
+    if (!IsShaderValid(crt)) return crt;
+    const float resolution[2] = {static_cast<float>(w), static_cast<float>(h)};
+    SetShaderValue(crt, GetShaderLocation(crt, "resolution"), resolution, SHADER_UNIFORM_VEC2);
+    for (int i = 0; i < 7; ++i)
+        SetShaderValue(crt, GetShaderLocation(crt, kCrtUniforms[i]), &kCrtValues[i], SHADER_UNIFORM_FLOAT);
+    return crt;
+}
+
 TEST_F(ScreenTest, CrtPassDarkensCornersAndLaysScanlinesOverThePicture) {
     RenderTexture2D target = LoadRenderTexture(kWidth, kHeight);
     ASSERT_TRUE(IsRenderTextureValid(target));
-    Shader crt = LoadShader(nullptr, RL_TEST_CRT_SHADER);
+    Shader crt = loadCrt(kWidth, kHeight);
     ASSERT_TRUE(IsShaderValid(crt));
-    const float resolution[2] = {static_cast<float>(kWidth), static_cast<float>(kHeight)};
-    const float values[7] = {0.75f, 0.002f, 0.05f, 5.0f, 35.0f, 1.0f, 1.0f};
-    SetShaderValue(crt, GetShaderLocation(crt, "resolution"), resolution, SHADER_UNIFORM_VEC2);
-    for (int i = 0; i < 7; ++i)
-        SetShaderValue(crt, GetShaderLocation(crt, kCrtUniforms[i]), &values[i], SHADER_UNIFORM_FLOAT);
 
     std::vector<unsigned char> plain = copyGrey(target, nullptr, kWidth, kHeight);
     std::vector<unsigned char> crt_view = copyGrey(target, &crt, kWidth, kHeight);
@@ -99,6 +115,66 @@ TEST_F(ScreenTest, CrtPassDarkensCornersAndLaysScanlinesOverThePicture) {
     }
     EXPECT_GT(darkest, 60);
     EXPECT_GT(brightest - darkest, 20);
+    UnloadShader(crt);
+    UnloadRenderTexture(target);
+}
+
+// Where the bend takes the screen pixel centre at `at` (pixels, along one
+// axis of `size`) in the picture, given the other axis's normalised offset.
+float bentPicturePosition(int at, int size, float other) {
+    float c = 2.0f * (static_cast<float>(at) + 0.5f) / static_cast<float>(size) - 1.0f;
+    c *= 1.0f + kBend * (c * c + other * other);
+    return (c + 1.0f) * 0.5f * static_cast<float>(size);
+}
+
+// One-pixel lines, one every `kLineGap` rows (or columns) from `offset`, white
+// on black. Under the CRT pass every line must still light, in every screen
+// column (row) it crosses, a pixel near where the bend puts it: the bend
+// shrinks the picture, and a copy that samples it once per pixel skips some
+// rows and columns, breaking thin lines into dashes.
+TEST_F(ScreenTest, CrtPassKeepsEveryOnePixelRowAndColumnOfThePicture) {
+    constexpr int kLineGap = 8;
+    constexpr int kMargin = 6;  // picture pixels: the glass's rounded, soft rim
+    RenderTexture2D target = LoadRenderTexture(kWidth, kHeight);
+    ASSERT_TRUE(IsRenderTextureValid(target));
+    Shader crt = loadCrt(kWidth, kHeight);
+    ASSERT_TRUE(IsShaderValid(crt));
+    int lines_checked = 0;
+    for (bool rows : {true, false}) {
+        const int across = rows ? kHeight : kWidth;  // the axis the lines are spaced along
+        const int along = rows ? kWidth : kHeight;
+        for (int offset = 0; offset < kLineGap; ++offset) {
+            std::vector<unsigned char> px = copyPicture(target, &crt, kWidth, kHeight, [&] {
+                ClearBackground(BLACK);
+                for (int l = offset; l < across; l += kLineGap) {
+                    if (rows) DrawRectangle(0, l, kWidth, 1, WHITE);
+                    else DrawRectangle(l, 0, 1, kHeight, WHITE);
+                }
+            });
+            ASSERT_FALSE(px.empty());
+            for (int l = offset; l < across; l += kLineGap) {
+                if (l < kMargin || l >= across - kMargin) continue;
+                ++lines_checked;
+                const float line_at = 2.0f * (static_cast<float>(l) + 0.5f) / static_cast<float>(across) - 1.0f;
+                for (int a = 0; a < along; ++a) {
+                    // Only where the line crosses the glass, away from its rim.
+                    const float a_at = bentPicturePosition(a, along, line_at);
+                    if (a_at < kMargin || a_at > static_cast<float>(along - kMargin)) continue;
+                    const float other = 2.0f * (static_cast<float>(a) + 0.5f) / static_cast<float>(along) - 1.0f;
+                    int lit = 0;
+                    for (int s = 0; s < across; ++s) {
+                        // Screen pixels whose picture footprint reaches the line.
+                        const float p = bentPicturePosition(s, across, other);
+                        if (p < static_cast<float>(l) - 1.0f || p > static_cast<float>(l) + 2.0f) continue;
+                        const rltest::Rgba c = rows ? pixelAt(px, kWidth, a, s) : pixelAt(px, kWidth, s, a);
+                        lit = std::max(lit, static_cast<int>(c.r));
+                    }
+                    ASSERT_GE(lit, 50) << (rows ? "row " : "column ") << l << " vanishes at " << a;
+                }
+            }
+        }
+    }
+    EXPECT_GT(lines_checked, 30);
     UnloadShader(crt);
     UnloadRenderTexture(target);
 }

@@ -53,12 +53,43 @@ float scanline(vec2 uv)
     return 1.0 - depth*(1.0 - wave);
 }
 
+// The bend shrinks the picture, so one screen pixel covers a little more
+// than one picture pixel (up to about 1.3 near the corners). One sample per
+// pixel would fall between some one-pixel rows and columns and drop them:
+// box lines would break into dashes and letters lose rows. Instead the
+// picture is averaged over the pixel's footprint, each picture pixel
+// weighted by the area it shares with it, so every row and column adds to
+// the screen. Where the bend leaves the picture at its scale (the centre),
+// the footprint is one picture pixel and the copy stays sharp.
+vec4 areaSample(vec2 uv)
+{
+    ivec2 size = textureSize(texture0, 0);
+    vec2 p = uv*vec2(size);
+    vec2 extent = clamp(fwidth(p), vec2(1.0), vec2(2.0));
+    vec2 lo = p - 0.5*extent;
+    vec2 hi = p + 0.5*extent;
+    ivec2 first = ivec2(floor(lo));
+    vec4 sum = vec4(0.0);
+    // A footprint of at most two pixels touches at most three per axis.
+    for (int j = 0; j < 3; ++j) {
+        float y = float(first.y + j);
+        float wy = max(min(hi.y, y + 1.0) - max(lo.y, y), 0.0);
+        for (int i = 0; i < 3; ++i) {
+            float x = float(first.x + i);
+            float wx = max(min(hi.x, x + 1.0) - max(lo.x, x), 0.0);
+            ivec2 at = clamp(first + ivec2(i, j), ivec2(0), size - 1);
+            sum += texelFetch(texture0, at, 0)*(wx*wy);
+        }
+    }
+    return sum/(extent.x*extent.y);
+}
+
 void main()
 {
     vec2 uv = bend(fragTexCoord);
     bool outside = any(lessThan(uv, vec2(0.0))) || any(greaterThan(uv, vec2(1.0)));
     vec2 sampleUv = clamp(uv, vec2(0.0), vec2(1.0));
-    vec4 texel = texture(texture0, sampleUv)*colDiffuse*fragColor;
+    vec4 texel = areaSample(sampleUv)*colDiffuse*fragColor;
 
     vec3 rgb = texel.rgb*scanline(uv)*(Brightness + 0.25);
     float mask = (outside && Border > 0.5) ? 0.0 : glassMask(sampleUv);
