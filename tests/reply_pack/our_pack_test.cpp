@@ -112,7 +112,7 @@ TEST_F(OurPack, DistressWinsOverEverythingElse) {
     std::pmr::monotonic_buffer_resource arena;
     auto r = reassembleWith(pack, ring, line, &arena);
     ASSERT_TRUE(r.ok() && r->has_value()) << line;
-    EXPECT_EQ(pack.mappings[0].keywords[0], "KILL MYSELF");
+    EXPECT_EQ(pack.mappings[0].keywords[0], " KILL MYSELF");
     bool from_first_entry = false;
     for (std::string_view t : pack.mappings[0].reassemblies) from_first_entry |= t == **r;
     EXPECT_TRUE(from_first_entry) << line << " -> " << **r;
