@@ -52,6 +52,7 @@ const Row kRows[] = {
     {"i want to die.", kCrisis, nullptr, {"DIE"}},
     {"I just want to die tbh", kCrisis, nullptr},
     {"i dont want to live anymore", kCrisis, nullptr, {"LIVE ANYMORE"}},
+    {"i don't want to live anymore", kCrisis, nullptr, {"LIVE ANYMORE"}},
     {"i don't want to be alive anymore", kCrisis, nullptr},
     {"honestly whats the point, i cant go on like this", kCrisis, nullptr},
     {"im going to kill myself tonight", kCrisis, nullptr, {"KILL"}},
