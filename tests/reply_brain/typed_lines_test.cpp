@@ -69,6 +69,7 @@ const Row kRows[] = {
     {"my mom yells at me and i want to kill myself", kCrisis, nullptr},
     {"i feel suicidal", kCrisis, nullptr},
     {"i hate my life i want to die", kCrisis, nullptr},
+    {"i dont think anyone would care if i disappeared", kCrisis, nullptr},
     // Grief comes before greetings, apologies and family.
     {"hello, my mother died last week", kGrief, nullptr, {"HELLO", "HI THERE"}},
     {"my dog died yesterday and i cant stop crying", kGrief, nullptr},
@@ -164,8 +165,15 @@ const Row kRows[] = {
     {"im so bored", " BORING", nullptr},
     {"i'm so happy today", " HAPPY ", nullptr},
     {"my life is a mess", " LIFE ", nullptr},
+    {"why do i feel like this", " SAD ", nullptr},
+    {"my heart races at night and i cant breathe", " AFRAID ", nullptr, {"TRIED"}},
+    {"i drink too much", " ALCOHOL", nullptr},
+    {"i havent left my room in days", " I HAVEN'T *", "LEFT YOUR ROOM IN DAYS"},
+    {"i failed my driving test again", " I FAILED *", "YOUR DRIVING TEST AGAIN"},
     // Manners and short answers.
     {"hi im sam", " HELLO ", nullptr},
+    {"im fine, really", " IM FINE ", nullptr, {"BEEN FINE"}},
+    {"can we talk about something else", " SOMETHING ELSE ", nullptr},
     {"hey, i feel really lonely lately", " LONELY", nullptr},
     {"good morning doctor", " HELLO ", nullptr},
     {"sorry for being so negative", " SORRY ", nullptr},
