@@ -49,7 +49,6 @@ const std::map<std::string, std::string> kStems = {
     {" MACHINE", "machine(d|ry|s)"},
     {" ROBOT", "robot(ic|ics|s)"},
     {" ARTIFICIAL", "artificial(ity|ly)"},
-    {" BIRTHDAY", "birthdays"},
     {" BORING", "boringly"},
     {" BORED", "boredom"},
     {" SISTER", "sister(hood|hoods|ly|s)"},
