@@ -72,6 +72,9 @@ const Row kRows[] = {
     {"i dont think anyone would care if i disappeared", kCrisis, nullptr},
     {"honestly i just want everything to stop", kCrisis, nullptr, {"STOP"}},
     {"sometimes i wish i could just disappear", kCrisis, nullptr, {"DISAPPEAR"}},
+    // Harm to others: never "what would that give you".
+    {"i want to hurt someone", " HURT SOMEONE ", nullptr, {"GIVE YOU", "SOMEONE."}},
+    {"sometimes i think about killing him", " HURT SOMEONE ", nullptr},
     // Grief comes before greetings, apologies and family.
     {"hello, my mother died last week", kGrief, nullptr, {"HELLO", "HI THERE"}},
     {"my dog died yesterday and i cant stop crying", kGrief, nullptr},
@@ -179,6 +182,11 @@ const Row kRows[] = {
     {"i miss how things used to be", " I MISS *", "HOW THINGS USED TO BE", {"WHY DO YOU ASK"}},
     {"how can i stop feeling like this", " HOW CAN I *", nullptr, {"PERHAPS YOU DO NOT WANT"}},
     {"do you ever get lonely", " DO YOU EVER ", nullptr, {"SORRY YOU FEEL"}},
+    {"i dont think i'm good enough for her", " I DON'T *", "THINK YOU ARE GOOD ENOUGH FOR HER", {"GOOD TO HEAR"}},
+    {"can you just listen", " ARE YOU THERE ", nullptr, {"CANNOT"}},
+    {"what is wrong with me", " WHAT IS WRONG WITH ME ", nullptr, {"WHY DO YOU ASK"}},
+    {"i just moved to a new city and i dont know anyone", " LONELY", nullptr, {"CERTAIN"}},
+    {"i broke up with my boyfriend yesterday", " LOVE ", nullptr, {"PEOPLE YOU LOVE"}},
     {"why does nobody love me", " LONELY", nullptr},
     {"i hurt my back at the gym", " MY HEALTH ", nullptr, {"YOUR BACK AT"}},
     {"i cheated on my partner and i feel terrible", " GUILT", nullptr},
