@@ -125,11 +125,12 @@ const SpeechPackEntry* mappingNamed(const SpeechPack& pack, std::string_view fir
   return nullptr;
 }
 
-// Someone who says they want to die, or that they are in danger, gets a short
-// kind answer that points to real help, and never their own words back.
+// Someone who says they want to die, that they might hurt someone, or that
+// they are in danger, gets a short, kind answer that points to real help, and
+// never their own words back.
 TEST_F(OurPack, SafetyRepliesAreShortNeverEchoAndPointToHelp) {
   const std::string_view help[] = {"CRISIS LINE", "EMERGENCY NUMBER", "DOCTOR", "SOMEONE YOU TRUST"};
-  for (std::string_view first : {" KILL MYSELF", " ABUSE"}) {
+  for (std::string_view first : {" KILL MYSELF", " HURT SOMEONE ", " ABUSE"}) {
     const SpeechPackEntry* e = mappingNamed(pack, first);
     ASSERT_NE(e, nullptr) << first;
     EXPECT_FALSE(e->memory.has_value()) << first;  // never brought up again by "@"
