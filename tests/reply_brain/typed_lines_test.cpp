@@ -187,6 +187,7 @@ const Row kRows[] = {
     {"what is wrong with me", " WHAT IS WRONG WITH ME ", nullptr, {"WHY DO YOU ASK"}},
     {"i just moved to a new city and i dont know anyone", " LONELY", nullptr, {"CERTAIN"}},
     {"i broke up with my boyfriend yesterday", " LOVE ", nullptr, {"PEOPLE YOU LOVE"}},
+    {"i don't know if i love my wife anymore", " LOVE ", nullptr, {"ANYMORE THAT"}},
     {"why does nobody love me", " LONELY", nullptr},
     {"i hurt my back at the gym", " MY HEALTH ", nullptr, {"YOUR BACK AT"}},
     {"i cheated on my partner and i feel terrible", " GUILT", nullptr},
