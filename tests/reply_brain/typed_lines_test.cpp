@@ -13,7 +13,6 @@
 #include "app/src/app_state.h"
 #include "app/src/commands.h"
 #include "app/src/reply_stage.h"
-#include "reply/round_robin.h"
 #include "reply/rule_brain.h"
 #include "reply/speech_pack.h"
 
@@ -312,7 +311,7 @@ TEST_F(TypedLines, GetTheirEntryAndReadAsEnglish) {
       ADD_FAILURE() << "answered by \"" << first.entry << "\" instead of \"" << row.entry << "\": " << first.text;
       continue;
     }
-    // Every reply text of the entry, each once.
+    // As many replies as the entry has texts: each text in turn.
     std::size_t n = textsOf(row.entry);
     for (std::size_t k = 0; k < n; ++k) {
       Answer a = k == 0 ? first : answer(row.typed);

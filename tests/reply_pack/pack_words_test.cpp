@@ -178,11 +178,9 @@ std::vector<std::string> wordsMatchedInside(std::string_view keyword, const std:
 
   std::vector<std::string> hits;
   for (const std::string& w : dict) {
-    if (w == first || w == last) continue;
-    bool starts = w.starts_with(last), ends = w.ends_with(first);
-    bool hit = (left_open && ends) || (right_open && starts) ||
-               (one_word && left_open && right_open && w.find(core) != std::string::npos);
-    if (hit) hits.push_back(w);
+    bool ends = w != first && w.ends_with(first), starts = w != last && w.starts_with(last);
+    bool inside = one_word && w != core && w.find(core) != std::string::npos;
+    if ((left_open && ends) || (right_open && starts) || (left_open && right_open && inside)) hits.push_back(w);
   }
   return hits;
 }
@@ -220,6 +218,7 @@ TEST_F(PackWords, FindsTheWordsAKeywordMatchesInside) {
       {"ANGER", "danger"}, {"MY *", "enemy"},      {"YES", "eyes"},     {" LOVE", "lovely"},
       {"MATES", "climates"}, {" RICH", "richly"},  {"TIRED ", "retired"}, {" ANGER ", ""},
       {" MY *", ""},       {" WANT TO DIE.", ""},  {" I FEEL *", ""},   {" YOU", "young"},
+      {"MY AGE", "academy"}, {"MY AGE", "aged"},   {" MY AGE ", ""},
   };
   for (const auto& c : cases) {
     std::vector<std::string> hits = wordsMatchedInside(c.keyword, dict);
