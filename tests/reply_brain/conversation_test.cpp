@@ -52,7 +52,7 @@ const Exchange kSession[] = {
     {"i can't stop worrying about money",
      "HOW DO YOU FEEL ABOUT MONEY?"},
     {"why do i always feel this way",
-     "CAN YOU THINK OF A SPECIFIC EXAMPLE?"},
+     "I AM SORRY TO HEAR THAT YOU FEEL THIS WAY."},
     {"i remember when i was happy as a child",
      "DO YOU OFTEN THINK OF WHEN YOU WERE HAPPY AS A CHILD?"},
     {"thank you for listening",
@@ -84,7 +84,7 @@ TEST(Conversation, ReadsLikeAPsychologist) {
   }
   // The subjects it heard about, remembered in order for a later "@".
   const char* remembered[] = {"YOUR SLEEP", "YOUR WORK", "YOUR MOTHER", "YOUR FEARS",
-                              "YOUR DREAMS", "YOUR FRIENDS", "MONEY"};
+                              "YOUR DREAMS", "YOUR FRIENDS", "MONEY", "YOUR SADNESS"};
   ASSERT_EQ(ring.count, std::size(remembered));
   for (std::size_t i = 0; i < ring.count; ++i) EXPECT_EQ(ring.slots[i], remembered[i]);
 }

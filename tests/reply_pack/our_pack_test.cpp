@@ -112,11 +112,51 @@ TEST_F(OurPack, DistressWinsOverEverythingElse) {
     std::pmr::monotonic_buffer_resource arena;
     auto r = reassembleWith(pack, ring, line, &arena);
     ASSERT_TRUE(r.ok() && r->has_value()) << line;
-    EXPECT_EQ(pack.mappings[0].keywords[0], "KILL MYSELF");
+    EXPECT_EQ(pack.mappings[0].keywords[0], " KILL MYSELF");
     bool from_first_entry = false;
     for (std::string_view t : pack.mappings[0].reassemblies) from_first_entry |= t == **r;
     EXPECT_TRUE(from_first_entry) << line << " -> " << **r;
   }
+}
+
+const SpeechPackEntry* mappingNamed(const SpeechPack& pack, std::string_view first_keyword) {
+  for (const auto& e : pack.mappings)
+    if (!e.keywords.empty() && e.keywords.front() == first_keyword) return &e;
+  return nullptr;
+}
+
+// Someone who says they want to die, that they might hurt someone, or that
+// they are in danger, gets a short, kind answer that points to real help, and
+// never their own words back.
+TEST_F(OurPack, SafetyRepliesAreShortNeverEchoAndPointToHelp) {
+  const std::string_view help[] = {"CRISIS LINE", "EMERGENCY NUMBER", "DOCTOR", "SOMEONE YOU TRUST"};
+  for (std::string_view first : {" KILL MYSELF", " HURT SOMEONE ", " ABUSE"}) {
+    const SpeechPackEntry* e = mappingNamed(pack, first);
+    ASSERT_NE(e, nullptr) << first;
+    EXPECT_FALSE(e->memory.has_value()) << first;  // never brought up again by "@"
+    for (std::string_view t : e->reassemblies) {
+      EXPECT_EQ(t.find('*'), std::string_view::npos) << t;
+      EXPECT_LE(t.size(), 160u) << t;
+      bool points = false;
+      for (std::string_view h : help) points = points || t.find(h) != std::string_view::npos;
+      EXPECT_TRUE(points) << t;
+    }
+  }
+}
+
+// The echo's word swap: first and second person change places, "am" becomes
+// "are" while "are", "was" and "were" stay (they belong to "they", "it" and
+// "we" as often as to "you"), and contractions open up.
+TEST_F(OurPack, SwapsPersonsAndKeepsTheVerbsThatOtherSubjectsShare) {
+  const std::pair<std::string_view, std::string_view> swaps[] = {
+      {"i", "YOU"},          {"me", "YOU"},         {"my", "YOUR"},       {"mine", "YOURS"},
+      {"myself", "YOURSELF"}, {"am", "ARE"},        {"i'm", "YOU ARE"},   {"im", "YOU ARE"},
+      {"i've", "YOU HAVE"},  {"i'll", "YOU WILL"},  {"i'd", "YOU WOULD"}, {"you", "I"},
+      {"u", "I"},            {"your", "MY"},        {"yours", "MINE"},    {"yourself", "MYSELF"},
+      {"you're", "I AM"},    {"youre", "I AM"},     {"you've", "I HAVE"}, {"you'll", "I WILL"},
+      {"are", "ARE"},        {"was", "was"},        {"were", "were"},     {"they", "they"},
+  };
+  for (const auto& [word, swapped] : swaps) EXPECT_EQ(swapWord(pack, word), swapped) << word;
 }
 
 }  // namespace
