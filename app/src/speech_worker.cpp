@@ -104,13 +104,18 @@ class Worker {
   // sound. A piece that cannot be spoken is logged and passed over: the
   // doctor goes on as if he had said it, and the session with him.
   void speakText(std::string_view text) {
+    if (text.size() <= kSpeechPieceMax) return speakPiece(text);
     std::size_t pos = 0;
     for (;;) {
       std::string_view piece = nextSpeechPiece(text, pos);
       if (piece.empty()) return;
-      Status spoken = speech_.speak(piece);
-      if (!spoken) logError(errorName(spoken.error()));
+      speakPiece(piece);
     }
+  }
+
+  void speakPiece(std::string_view piece) {
+    Status spoken = speech_.speak(piece);
+    if (!spoken) logError(errorName(spoken.error()));
   }
 
   Status showAndSpeak(std::string_view text) {
