@@ -101,7 +101,7 @@ def main():
         try:
             s = S.Session(prog)
             V.start_session(prog, s)
-            V.answered(prog, s, "brain", ".brain 1", rows=1)
+            V.answered(prog, s, "brain", ".brain 1")
             time.sleep(2.0)
             pid = prog.proc.pid
             idle = status_kib(pid, "VmRSS")

@@ -73,14 +73,17 @@ def start_session(prog, s):
     s.spoken("intro", lambda: prog.hold("Return"))
 
 
-def answered(prog, s, name, line, rows=2):
-    """Types `line` and waits until the input line is back `rows` rows lower
-    (the echo, then the answer); keeps the sound of the answer under `name`."""
-    row = S.prompt_row(prog.shot())
+def answered(prog, s, name, line):
+    """Clears the console, types `line` and waits until the input line is
+    back below the echo and the answer; keeps the sound of the answer under
+    `name`. (On a cleared console the rows count from the top, whatever came
+    before.)"""
+    prog.enter_line(".clear")
+    S.wait_for("the console cleared", lambda: S.prompt_row(prog.shot()) == 0, 60)
     start = prog.audio_size()
     prog.enter_line(line)
     S.wait_for(name + ": the input line back below the answer",
-               lambda: (S.prompt_row(prog.shot()) or 0) >= row + rows, S.SPEECH_DEADLINE)
+               lambda: (S.prompt_row(prog.shot()) or 0) >= 2, S.SPEECH_DEADLINE)
     s.marks[name] = (start, prog.audio_size())
 
 
@@ -122,7 +125,7 @@ def case_model(prog):
     try:
         s = S.Session(prog)
         start_session(prog, s)
-        answered(prog, s, "brain", ".brain 1", rows=1)  # a command without an answer
+        answered(prog, s, "brain", ".brain 1")
         lines = ["one", "two", "three", "four", "five", "six"]
         names = ["typographic", "plain", "pause", "plain_after_pause", "slow", "plain_after_slow"]
         for line, name in zip(lines, names):
