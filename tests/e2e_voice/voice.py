@@ -7,7 +7,8 @@ typography, emoji and voice markup.
 Run inside a network namespace of its own (see CMakeLists.txt): the model's
 port is then this test's alone, whatever else runs on the machine.
 
-Usage: voice.py CASE PATH-TO-zorvath      CASE: unspeakable | model
+Usage: voice.py CASE PATH-TO-zorvath      CASE: unspeakable | model | stopped
+(stopped takes the program built with a failing worker queue, zorvath_queue_fault)
 """
 import http.server
 import json
@@ -113,6 +114,27 @@ def case_unspeakable(prog):
     assert after >= 0.5, after
 
 
+def case_stopped(prog):
+    """Run with the program whose worker queue fails on a text holding
+    "queue fault": the worker stops for good, and the session goes on."""
+    s = S.Session(prog)
+    start_session(prog, s)
+    # The echo on row 0; then, instead of the answer, the line saying the
+    # voice has stopped on row 1, and the input line back below it.
+    answered(prog, s, "fault", "say queue fault")
+    shot = prog.shot()
+    assert S.row_has_text(shot, 1), "no line about the stopped voice"
+    assert "error: OutOfMemory" in prog.stderr_text(), prog.stderr_text()[-2000:]
+    # Replies are still shown, now without a voice.
+    answered(prog, s, "silent", "calc 2+2")
+    assert S.row_has_text(prog.shot(), 1), "no answer shown after the voice stopped"
+    err, out = quit_cleanly(prog)
+    audio = S.Audio(prog.audio, out)
+    silent = audio.seconds_of_sound(s.marks["silent"])
+    print("stopped: sound of the answer after the voice stopped %.2f s" % silent)
+    assert silent == 0.0, silent
+
+
 TYPOGRAPHIC = ("\u201cI\u2019m here to help you today,\u201d he said \u2014 calmly\u2026 "
                "You seem tense. \U0001F60A Tell me more. Why now? I\u2019m listening.")
 PLAIN = ("\"I'm here to help you today,\" he said - calmly... "
@@ -147,7 +169,7 @@ def case_model(prog):
         assert abs(length[name] - plain) <= 0.05 * plain, (name, length)
 
 
-CASES = {"unspeakable": case_unspeakable, "model": case_model}
+CASES = {"unspeakable": case_unspeakable, "model": case_model, "stopped": case_stopped}
 
 
 def main():
