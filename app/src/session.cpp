@@ -44,10 +44,6 @@ void actOnTag(AppState& app, Tag tag) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // The worker has stopped and everything it posted has been taken: say so
 // once and give back the line it would have given back.
 Status noticeStoppedVoice(AppState& app) {
