@@ -192,6 +192,29 @@ Result<BrainReply> fixedReply(std::string_view text, std::pmr::memory_resource* 
 
 }  // namespace
 
+Result<BrainReply> withoutVoiceMarkup(std::string_view text, std::pmr::memory_resource* alloc) {
+  if (text.find("<<") == std::string_view::npos && text.find(">>") == std::string_view::npos) {
+    return BrainReply(text);
+  }
+  try {
+    std::pmr::string out(alloc);
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const bool doubled = i + 1 < text.size() && text[i + 1] == text[i];
+      if (doubled && (text[i] == '<' || text[i] == '>')) {
+        ++i;  // the pair is dropped; an odd one left over is a plain sign
+      } else {
+        out.push_back(text[i]);
+      }
+    }
+    Result<std::string_view> copy = copyText(alloc, out);
+    if (!copy) return copy.error();
+    return BrainReply(*copy);
+  } catch (const std::bad_alloc&) {
+    return Error::OutOfMemory;
+  }
+}
+
 Result<BrainReply> ollamaReplyWith(ChatHistory& history, const OllamaOptions& options,
                                    std::string_view input, std::pmr::memory_resource* alloc,
                                    Io* io) {
@@ -236,7 +259,7 @@ Result<BrainReply> ollamaReplyWith(ChatHistory& history, const OllamaOptions& op
   }
   ZV_TRY(history.append("assistant", *content));
   history.trim();
-  return BrainReply(*content);
+  return withoutVoiceMarkup(*content, alloc);
 }
 
 Result<BrainReply> ollamaReply(Io* io, std::string_view input, std::pmr::memory_resource* alloc) {

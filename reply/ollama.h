@@ -90,11 +90,17 @@ Result<std::string_view> parseChatResponse(std::string_view body, std::pmr::memo
 // "error: ollama: failed to reach <url>: <ErrorName>".
 void logOllamaUnreachable(std::string_view url, Error e);
 
+// The model's text with every "<<" and ">>" dropped: it comes from outside
+// and must not steer the doctor's voice, so no voice command can open, close
+// or outlive it. A text without them is given back as it is.
+Result<BrainReply> withoutVoiceMarkup(std::string_view text, std::pmr::memory_resource* alloc);
+
 // The brain on an explicit history and server. A failed exchange, an error
 // status, a body over the size limit or a malformed body are answered with
 // the fixed replies, and the line is then not kept in the history. `io`, when
 // given, watches the wait (Io in ollama_http.h); an exchange it gives up on
-// returns Canceled, the line not kept.
+// returns Canceled, the line not kept. The model's reply is kept in the
+// history as it came and returned without voice markup.
 Result<BrainReply> ollamaReplyWith(ChatHistory& history, const OllamaOptions& options,
                                    std::string_view input, std::pmr::memory_resource* alloc,
                                    Io* io = nullptr);

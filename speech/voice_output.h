@@ -80,8 +80,9 @@ struct SpokenSound {
 SpokenSound synthesizeSound(std::pmr::memory_resource* allocator, const EngineApi& api,
                             Engine* engine, std::string_view text, std::uint32_t word);
 
-// Speaks each text in turn on the worker's engine and returns when the last
-// has finished playing.
+// Speaks each text in turn on the worker's engine, folded to the ASCII a
+// reader would say (foldForSpeech), and returns when the last has finished
+// playing. The first text that cannot be spoken ends the call with its error.
 Status speakPieces(const VoiceSettingsWord& word, std::span<const std::string_view> texts,
                    std::pmr::memory_resource* allocator);
 

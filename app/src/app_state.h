@@ -81,6 +81,10 @@ struct AppState {
   // Set by name entry with an exchange, cleared by the worker once the
   // warning has been spoken.
   std::atomic<bool> warn_latch{false};
+  // Set by the speech worker when it has stopped for good (its queues failed);
+  // the main thread then goes on without a voice.
+  std::atomic<bool> worker_stopped{false};
+  bool voice_stopped_shown = false;
   bool crt_enabled = false;
   // What the hand-over step pushes to the worker next: a text (borrowed) or a
   // tag. Set by the command step, the announcement, the intro and the parity

@@ -44,11 +44,28 @@ void actOnTag(AppState& app, Tag tag) {
   }
 }
 
+// The worker has stopped and everything it posted has been taken: say so
+// once and give back the line it would have given back.
+Status noticeStoppedVoice(AppState& app) {
+  app.voice_stopped_shown = true;
+  ZV_TRY(appendWrapped(app, LineKind::doctor, kVoiceStoppedLine));
+  if (app.state == SessionState::zorvath_render_reply) {
+    app.state = app.name_len == 0 ? SessionState::zorvath_ask_name : SessionState::user_await_input;
+  }
+  return {};
+}
+
 }  // namespace
 
 Status takeWorkerItem(AppState& app) {
+  // Read before looking at the queue: the worker posts everything before it
+  // leaves word that it has stopped.
+  const bool stopped = app.worker_stopped.load();
   std::optional<QueueItem> item = app.to_main.tryPop();
-  if (!item) return {};
+  if (!item) {
+    if (stopped && !app.voice_stopped_shown) return noticeStoppedVoice(app);
+    return {};
+  }
   if (item->kind == ItemKind::tag) {
     actOnTag(app, item->tag);
     return {};
@@ -71,6 +88,7 @@ Status handOverStep(AppState& app) {
   if (!app.pending_reply) return {};
   QueueItem item = *app.pending_reply;
   app.pending_reply.reset();
+  if (app.worker_stopped.load()) return handleItemWithoutVoice(app, item);
   return app.to_worker.push(item);
 }
 

@@ -16,6 +16,9 @@ namespace zv {
 
 inline constexpr std::uint64_t kIdleTimeoutFrames = 3600;
 inline constexpr float kBlinkPhaseSeconds = 0.5f;
+// Shown once when the speech worker has stopped for good.
+inline constexpr std::string_view kVoiceStoppedLine =
+    "THE DOCTOR'S VOICE HAS STOPPED. HIS REPLIES ARE SHOWN, NOT SPOKEN.";
 
 // The display filter for a worker text: upper case, the voice markup that
 // closes runs (" >>") and sets pitch, speed, tone or volume with one digit
@@ -30,13 +33,16 @@ void applyIdleTimeout(AppState& app);
 // Step 3: the cursor's visibility flips every half second.
 void blinkCursor(AppState& app, float frame_time);
 // Step 4: at most one item from the worker: a tag acts, a text is shown.
+// Once the worker has stopped and left nothing behind, a line says so and
+// the input line is offered again.
 Status takeWorkerItem(AppState& app);
 // Step 5: the current state's step.
 Status runStateStep(AppState& app, FrameIo& io);
 
 // The power-button start: SPACE or ENTER held, or a left click.
 void powerButtonStep(AppState& app, FrameIo& io);
-// Hands the pending reply to the worker, once.
+// Hands the pending reply to the worker, once; after the worker has stopped,
+// the main thread handles it without a voice.
 Status handOverStep(AppState& app);
 
 // Frames until the quit flag or a close request; the first error of a step

@@ -8,6 +8,7 @@
 
 #include "core/log.h"
 #include "app/src/app_state.h"
+#include "speech/spoken_text.h"
 
 namespace zv {
 
@@ -99,9 +100,27 @@ class Worker {
 
   Status post(Tag tag) { return app_.to_main.push(QueueItem::ofTag(tag)); }
 
+  // Speaks a text piece by piece, so that a long one never becomes one huge
+  // sound. A piece that cannot be spoken is logged and passed over: the
+  // doctor goes on as if he had said it, and the session with him.
+  void speakText(std::string_view text) {
+    if (text.size() <= kSpeechPieceMax) return speakPiece(text);
+    std::size_t pos = 0;
+    for (;;) {
+      std::string_view piece = nextSpeechPiece(text, pos);
+      if (piece.empty()) return;
+      speakPiece(piece);
+    }
+  }
+
+  void speakPiece(std::string_view piece) {
+    Status spoken = speech_.speak(piece);
+    if (!spoken) logError(errorName(spoken.error()));
+  }
+
   Status showAndSpeak(std::string_view text) {
     ZV_TRY(show(text));
-    if (!isBlankText(text)) ZV_TRY(speech_.speak(text));
+    if (!isBlankText(text)) speakText(text);
     return {};
   }
 
@@ -142,9 +161,9 @@ class Worker {
   }
 
   Status warning(std::string_view words) {
-    Status spoken = speech_.speak(words);
+    speakText(words);
     app_.warn_latch.store(false);
-    return spoken;
+    return {};
   }
 
   AppState& app_;
@@ -160,11 +179,23 @@ void runSpeechWorker(AppState& app, const WorkerSpeech& speech) {
     bool keep_going = true;
     Status st = worker.handle(item, keep_going);
     if (!st) {
+      // Only the queues can fail here (no memory for a copy or a node): the
+      // worker cannot tell the main thread anything any more, so it stops
+      // and leaves word that it has.
       logError(errorName(st.error()));
+      app.worker_stopped.store(true);
       return;
     }
     if (!keep_going) return;
   }
+}
+
+Status handleItemWithoutVoice(AppState& app, const QueueItem& item) {
+  static const WorkerSpeech silent{[](std::string_view) { return Status(); }, [] { return false; },
+                                   [] {}};
+  Worker worker(app, silent);
+  bool keep_going = true;
+  return worker.handle(item, keep_going);
 }
 
 }  // namespace zv

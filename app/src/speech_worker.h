@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/errors.h"
+#include "app/src/message_queue.h"
 
 namespace zv {
 
@@ -26,7 +27,7 @@ extern const std::array<std::string_view, 11> scp_intro_lines;
 // How the worker reaches the speakers. The program uses the voice output;
 // tests put their own functions here.
 struct WorkerSpeech {
-  // Speaks one text and returns when its playback has ended.
+  // Speaks one piece of a text and returns when its playback has ended.
   std::function<Status(std::string_view)> speak;
   // Whether the parity-error sweep is still playing.
   std::function<bool()> parity_playing;
@@ -37,9 +38,16 @@ struct WorkerSpeech {
 // The real speakers: the voice output and raylib's sound state.
 WorkerSpeech realWorkerSpeech(AppState& app);
 
-// Runs the worker on `app` until a quit tag or the first error. An error is
-// logged as "error: Name" and ends the worker with nothing more posted.
+// Runs the worker on `app` until a quit tag or an error of the queues. A text
+// that cannot be spoken is logged as "error: Name" and passed over, and the
+// tag after it is posted as usual. An error of the queues is logged the same
+// way and ends the worker with nothing more posted and `worker_stopped` set.
 void runSpeechWorker(AppState& app, const WorkerSpeech& speech);
+
+// Once the worker has stopped, the main thread does its part for one item
+// without a voice: the same copies and tags reach the worker-to-main queue,
+// and nothing is spoken or waited for.
+Status handleItemWithoutVoice(AppState& app, const QueueItem& item);
 
 // A copy of `text` on `alloc` with every '~' replaced by `name`, allocated
 // once at its final size. An empty text gives an empty view and allocates

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/src/session.h"
 #include "app/src/speech_worker.h"
 #include "app/src/worker_thread.h"
+#include "speech/spoken_text.h"
 #include "reply/speech_pack.h"
 #include "scripted_io.h"
 
@@ -155,32 +160,137 @@ TEST(SpeechWorker, WarningsAreSpokenNotShownAndClearTheLatch) {
   EXPECT_FALSE(t.app.warn_latch.load());
 }
 
-TEST(SpeechWorker, FailedWarningStillClearsTheLatchAndEndsTheWorker) {
+TEST(SpeechWorker, FailedWarningIsLoggedClearsTheLatchAndTheWorkerGoesOn) {
   TestApp t;
   WorkerRun run(t.app);
   run.failOn("NAME TOO LONG");
   t.app.warn_latch = true;
-  ASSERT_TRUE(t.app.to_worker.push(QueueItem::ofTag(Tag::name_too_long)).ok());
-  ASSERT_TRUE(t.app.to_worker.push(QueueItem::ofText("AFTER")).ok());
   testing::internal::CaptureStderr();
-  run.start();
-  run.join();  // ends by itself: the failure stopped it
+  run.runItems({QueueItem::ofTag(Tag::name_too_long), QueueItem::ofText("AFTER")});
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: ZorvathSayFailed\n");
   EXPECT_FALSE(t.app.warn_latch.load());
-  EXPECT_TRUE(drainToMain(t.app).empty());
-  EXPECT_EQ(t.app.to_worker.pop().view(), "AFTER");  // never taken
+  EXPECT_EQ(run.spoken(), (std::vector<std::string>{"NAME TOO LONG", "AFTER"}));
+  EXPECT_EQ(drainToMain(t.app), (std::vector<std::string>{"AFTER", "tag:<await-user-input>"}));
+  EXPECT_FALSE(t.app.worker_stopped.load());
 }
 
-TEST(SpeechWorker, SpeechErrorAfterShowPostsNoTag) {
+// A text that cannot be spoken (say, a number too long to read) is logged
+// and passed over: its tag follows as if it had been said, so the main
+// thread gets its input line back, and the next text is spoken as usual.
+TEST(SpeechWorker, UnspeakableTextIsLoggedAndItsTagStillFollows) {
+  const std::string announce(announce_line);
+  for (const std::string& text : {std::string("BROKEN"), announce}) {
+    SCOPED_TRACE(text);
+    TestApp t;
+    WorkerRun run(t.app);
+    run.failOn(text);
+    testing::internal::CaptureStderr();
+    run.runItems({QueueItem::ofText(text), QueueItem::ofText("NEXT")});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: ZorvathSayFailed\n");
+    const std::string tag = text == announce ? "tag:<await-capture-name>" : "tag:<await-user-input>";
+    EXPECT_EQ(drainToMain(t.app),
+              (std::vector<std::string>{text, tag, "NEXT", "tag:<await-user-input>"}));
+    EXPECT_EQ(run.spoken(), (std::vector<std::string>{text, "NEXT"}));
+    EXPECT_FALSE(t.app.worker_stopped.load());
+  }
+}
+
+// A long reply is spoken in pieces of bounded size, in order, cut at
+// sentence ends; one piece that fails costs only that piece.
+TEST(SpeechWorker, LongTextIsSpokenPieceByPiece) {
+  std::string text;
+  for (int i = 0; text.size() < 3000; ++i) text += "THIS IS SENTENCE " + std::to_string(i) + ". ";
   TestApp t;
   WorkerRun run(t.app);
-  run.failOn("BROKEN");
-  ASSERT_TRUE(t.app.to_worker.push(QueueItem::ofText("BROKEN")).ok());
+  run.failOn("THIS IS SENTENCE 0. THIS IS SENTENCE 1. THIS IS SENTENCE 2. THIS IS SENTENCE 3. "
+             "THIS IS SENTENCE 4. THIS IS SENTENCE 5. THIS IS SENTENCE 6. THIS IS SENTENCE 7. "
+             "THIS IS SENTENCE 8. THIS IS SENTENCE 9. THIS IS SENTENCE 10. THIS IS SENTENCE 11. "
+             "THIS IS SENTENCE 12. THIS IS SENTENCE 13. THIS IS SENTENCE 14. THIS IS SENTENCE 15. "
+             "THIS IS SENTENCE 16. THIS IS SENTENCE 17. THIS IS SENTENCE 18.");
   testing::internal::CaptureStderr();
-  run.start();
-  run.join();
+  run.runItems({QueueItem::ofText(text)});
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: ZorvathSayFailed\n");
-  EXPECT_EQ(drainToMain(t.app), std::vector<std::string>{"BROKEN"});
+  const std::vector<std::string> spoken = run.spoken();
+  ASSERT_GE(spoken.size(), 3000u / kSpeechPieceMax);
+  std::string joined;
+  for (const std::string& piece : spoken) {
+    EXPECT_LE(piece.size(), kSpeechPieceMax);
+    EXPECT_TRUE(piece.ends_with('.')) << piece;
+    joined += piece + " ";
+  }
+  EXPECT_EQ(joined, text);
+  EXPECT_EQ(drainToMain(t.app), (std::vector<std::string>{text, "tag:<await-user-input>"}));
+}
+
+// Memory that fails while `failing` is set, as the queue's node storage.
+class FlakyMemory final : public std::pmr::memory_resource {
+ public:
+  std::atomic<bool> failing{true};
+
+ private:
+  void* do_allocate(std::size_t bytes, std::size_t align) override {
+    if (failing.load()) throw std::bad_alloc();
+    return gpa().allocate(bytes, align);
+  }
+  void do_deallocate(void* p, std::size_t bytes, std::size_t align) override {
+    gpa().deallocate(p, bytes, align);
+  }
+  bool do_is_equal(const std::pmr::memory_resource& o) const noexcept override { return this == &o; }
+};
+
+// Runs frames of the main thread (worker item, state step) until `done`.
+template <class Done>
+bool runFramesUntil(AppState& app, Done done) {
+  test::ScriptedIo io;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    if (!takeWorkerItem(app).ok() || !runStateStep(app, io).ok()) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// The worker cannot post (no memory for the queue): it stops for good. The
+// main thread does not wait for it forever: it says the voice has stopped,
+// gives the line back (the name prompt before a name was given), and from
+// then on shows replies itself without speaking them.
+TEST(SpeechWorker, WorkerThatCannotPostStopsAndTheSessionGoesOnSilently) {
+  for (bool named : {true, false}) {
+    SCOPED_TRACE(named);
+    const std::size_t live = gpa().liveCount();
+    FlakyMemory flaky;
+    {
+      AppState app;
+      app.to_main.init(&flaky);
+      app.to_worker.init(app.gpa);
+      if (named) app.name_len = 3;
+      app.state = SessionState::zorvath_render_reply;
+      app.pending_reply = QueueItem::ofText(named ? "HELLO THERE." : announce_line);
+      WorkerRun run(app);
+      testing::internal::CaptureStderr();
+      run.start();
+      ASSERT_TRUE(runFramesUntil(app, [&] { return app.state != SessionState::zorvath_render_reply; }));
+      run.join();  // it ended by itself
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: OutOfMemory\n");
+      EXPECT_EQ(app.state, named ? SessionState::user_await_input : SessionState::zorvath_ask_name);
+      ASSERT_EQ(app.scrollback.size(), 1u);
+      EXPECT_EQ(app.scrollback[0].view(), kVoiceStoppedLine);
+
+      flaky.failing = false;
+      app.state = SessionState::zorvath_render_reply;
+      app.pending_reply = QueueItem::ofText("still here.");
+      ASSERT_TRUE(runFramesUntil(app, [&] { return app.state == SessionState::user_await_input; }));
+      ASSERT_EQ(app.scrollback.size(), 2u);
+      EXPECT_EQ(app.scrollback[1].view(), "STILL HERE.");
+      EXPECT_TRUE(run.spoken().empty());
+      app.scrollback.clear();
+      discardPendingReplies(app);
+      app.to_main.deinit();
+      app.to_worker.deinit();
+    }
+    EXPECT_EQ(gpa().liveCount(), live) << "the copy whose push failed was freed";
+  }
 }
 
 TEST(SpeechWorker, ParityWaitsForTheSweepToEnd) {

@@ -66,7 +66,7 @@ class Program(ProgramBase):
         frames is no press at all to the program, and a loaded machine can
         take a long time over a frame: each key is held until its character
         shows on the input row (a blank shows nothing, so it is held long)."""
-        names = {" ": "space", ".": "period", ",": "comma", "+": "plus"}
+        names = {" ": "space", ".": "period", ",": "comma", "+": "plus", "^": "asciicircum"}
         row = wait_for("the input prompt", lambda: (prompt_row(self.shot()),) if prompt_row(self.shot()) is not None else None, 60)[0]
         shown = self.typed_pixels(row)
         for c in text:

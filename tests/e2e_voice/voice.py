@@ -1,0 +1,192 @@
+#!/usr/bin/python3
+"""What the doctor says when a reply is hard to say, with the real program
+under a virtual X server: a reply the voice cannot speak, and a local model
+(a fake one, served here on the port the program calls) whose replies carry
+typography, emoji and voice markup.
+
+Run inside a network namespace of its own (see CMakeLists.txt): the model's
+port is then this test's alone, whatever else runs on the machine.
+
+Usage: voice.py CASE PATH-TO-zorvath      CASE: unspeakable | model | stopped
+(stopped takes the program built with a failing worker queue, zorvath_queue_fault)
+"""
+import http.server
+import json
+import os
+import socket
+import sys
+import tempfile
+import threading
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "e2e_session"))
+sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+import session as S  # noqa: E402
+
+
+class FakeModel:
+    """The local model server: answers each chat request with the next
+    content of its list, in the server's JSON form."""
+
+    def __init__(self, contents, port=11434):
+        self.contents = list(contents)
+        self.asked = 0
+        model = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_POST(self):
+                length = int(self.headers.get("Content-Length", "0"))
+                self.rfile.read(length)
+                content = model.contents[min(model.asked, len(model.contents) - 1)]
+                model.asked += 1
+                body = json.dumps({"model": "m", "created_at": "t", "done": True,
+                                   "message": {"role": "assistant", "content": content}},
+                                  ensure_ascii=False).encode("utf-8")
+                self.send_response(200)
+                self.send_header("Content-Type", "application/json")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *args):
+                pass
+
+        class DualStack(http.server.ThreadingHTTPServer):
+            address_family = socket.AF_INET6
+
+            def server_bind(self):
+                # "localhost" may be tried as ::1 or 127.0.0.1: take both.
+                self.socket.setsockopt(socket.IPPROTO_IPV6, socket.IPV6_V6ONLY, 0)
+                super().server_bind()
+
+        self.server = DualStack(("::", port), Handler)
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def close(self):
+        self.server.shutdown()
+
+
+def start_session(prog, s):
+    prog.window()
+    S.wait_for("the power icon", lambda: min(prog.shot().pixel(410, 334)) >= 60, 120)
+    s.spoken("announce", lambda: prog.hold("space", 0.3))
+    prog.type("ada")
+    s.spoken("intro", lambda: prog.hold("Return"))
+
+
+def answered(prog, s, name, line):
+    """Clears the console, types `line` and waits until the input line is
+    back below the echo and the answer; keeps the sound of the answer under
+    `name`. (On a cleared console the rows count from the top, whatever came
+    before.)"""
+    prog.enter_line(".clear")
+    S.wait_for("the console cleared", lambda: S.prompt_row(prog.shot()) == 0, 60)
+    start = prog.audio_size()
+    prog.enter_line(line)
+    S.wait_for(name + ": the input line back below the answer",
+               lambda: (S.prompt_row(prog.shot()) or 0) >= 2, S.SPEECH_DEADLINE)
+    s.marks[name] = (start, prog.audio_size())
+
+
+def quit_cleanly(prog):
+    prog.enter_line("quit")
+    rc = prog.wait(120)
+    err = prog.stderr_text()
+    assert rc == 0, (rc, err[-3000:])
+    assert "LEAK" not in err, err[-3000:]
+    with open(prog.out_path) as f:
+        return err, f.read()
+
+
+def case_unspeakable(prog):
+    s = S.Session(prog)
+    start_session(prog, s)
+    # A 78-digit number is more than the voice can read: the answer is shown,
+    # the failure logged, and the input line comes back all the same.
+    answered(prog, s, "bignum", "what is 2^256")
+    assert "error: ZorvathSayFailed" in prog.stderr_text(), prog.stderr_text()[-2000:]
+    # The doctor still speaks after it.
+    answered(prog, s, "after", "calc 2+2")
+    err, out = quit_cleanly(prog)
+    audio = S.Audio(prog.audio, out)
+    after = audio.seconds_of_sound(s.marks["after"])
+    print("unspeakable: sound of the next answer %.2f s" % after)
+    assert after >= 0.5, after
+
+
+def case_stopped(prog):
+    """Run with the program whose worker queue fails on a text holding
+    "queue fault": the worker stops for good, and the session goes on."""
+    s = S.Session(prog)
+    start_session(prog, s)
+    # The echo on row 0; then, instead of the answer, the line saying the
+    # voice has stopped on row 1, and the input line back below it.
+    answered(prog, s, "fault", "say queue fault")
+    shot = prog.shot()
+    assert S.row_has_text(shot, 1), "no line about the stopped voice"
+    assert "error: OutOfMemory" in prog.stderr_text(), prog.stderr_text()[-2000:]
+    # Replies are still shown, now without a voice.
+    answered(prog, s, "silent", "calc 2+2")
+    assert S.row_has_text(prog.shot(), 1), "no answer shown after the voice stopped"
+    err, out = quit_cleanly(prog)
+    audio = S.Audio(prog.audio, out)
+    silent = audio.seconds_of_sound(s.marks["silent"])
+    print("stopped: sound of the answer after the voice stopped %.2f s" % silent)
+    assert silent == 0.0, silent
+
+
+TYPOGRAPHIC = ("\u201cI\u2019m here to help you today,\u201d he said \u2014 calmly\u2026 "
+               "You seem tense. \U0001F60A Tell me more. Why now? I\u2019m listening.")
+PLAIN = ("\"I'm here to help you today,\" he said - calmly... "
+         "You seem tense. Tell me more. Why now? I'm listening.")
+
+
+def case_model(prog):
+    replies = [TYPOGRAPHIC, PLAIN, "<<D9 pause.", PLAIN, "<<S0 slow speech never closed.", PLAIN]
+    model = FakeModel(replies)
+    try:
+        s = S.Session(prog)
+        start_session(prog, s)
+        answered(prog, s, "brain", ".brain 1")
+        lines = ["one", "two", "three", "four", "five", "six"]
+        names = ["typographic", "plain", "pause", "plain_after_pause", "slow", "plain_after_slow"]
+        for line, name in zip(lines, names):
+            answered(prog, s, name, line)
+        assert model.asked == len(replies), model.asked
+        err, out = quit_cleanly(prog)
+    finally:
+        model.close()
+    audio = S.Audio(prog.audio, out)
+    length = {name: audio.extent(s.marks[name]) for name in names}
+    for name in names:
+        print("%s: %.3f s" % (name, length[name]))
+    plain = length["plain"]
+    assert plain >= 4.0, length
+    # Every sentence of the typographic reply is heard: as long as its plain form.
+    assert abs(length["typographic"] - plain) <= 0.05 * plain, length
+    # What the model's markup would have opened does not outlive its reply.
+    for name in ("plain_after_pause", "plain_after_slow"):
+        assert abs(length[name] - plain) <= 0.05 * plain, (name, length)
+
+
+CASES = {"unspeakable": case_unspeakable, "model": case_model, "stopped": case_stopped}
+
+
+def main():
+    case, exe = sys.argv[1], os.path.abspath(sys.argv[2])
+    S.keyboard_repeat_off()
+    with tempfile.TemporaryDirectory(prefix="zv-voice-") as tmp:
+        prog = S.Program(exe, tmp)
+        ok = False
+        try:
+            CASES[case](prog)
+            ok = True
+        finally:
+            prog.stop()
+            if not ok:
+                sys.stderr.write(prog.stderr_text()[-3000:])
+    print("ok", case)
+
+
+if __name__ == "__main__":
+    main()
