@@ -13,8 +13,8 @@ the reply's arrival and the first sample above silence give the delay.
 
 Run in a network namespace of its own and under a virtual X server:
 
-  unshare -rn sh -c 'ip link set lo up && exec xvfb-run -a -s "-screen 0 1024x768x24" \\
-      /usr/bin/python3 bench/long_reply/long_reply_bench.py PATH-TO-zorvath [CHARS] [SECONDS]'
+  tests/e2e/own_network.py xvfb-run -a -s "-screen 0 1024x768x24" \\
+      /usr/bin/python3 bench/long_reply/long_reply_bench.py PATH-TO-zorvath [CHARS] [SECONDS]
 """
 import os
 import re

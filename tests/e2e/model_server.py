@@ -1,31 +1,12 @@
 """A stand-in for the local model server at the program's built-in address,
 localhost port 11434. The program reads no settings, so the test takes that
-address for itself, inside a network namespace of its own where the machine
-allows one (the test is started under `unshare -n`): then nothing on the
-machine's own loopback is touched and two tests never meet on the port. Where
-namespaces are not allowed it takes the port on the machine's loopback, which
-must then be free."""
-import fcntl
+address for itself; the test is started through own_network.py, which gives
+it a network of its own where the machine allows one."""
 import socket
-import struct
 import threading
 import time
 
 PORT = 11434
-
-
-def in_private_network():
-    """A namespace made for the test has a loopback device and nothing else."""
-    return [name for _, name in socket.if_nameindex()] == ["lo"]
-
-
-def loopback_up():
-    """A new network namespace has its loopback device down."""
-    siocgifflags, siocsifflags, iff_up = 0x8913, 0x8914, 0x1
-    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
-        ifreq = struct.pack("16sH14s", b"lo", 0, b"")
-        flags = struct.unpack("16sH14s", fcntl.ioctl(s, siocgifflags, ifreq))[1]
-        fcntl.ioctl(s, siocsifflags, struct.pack("16sH14s", b"lo", flags | iff_up, b""))
 
 
 class SilentModelServer:
@@ -34,8 +15,6 @@ class SilentModelServer:
     connections stay open until stop()."""
 
     def __init__(self):
-        if in_private_network():
-            loopback_up()
         # "localhost" may be tried as ::1 first; without IPv6 it is 127.0.0.1.
         self.listeners = [self._listen(socket.AF_INET, "127.0.0.1")]
         if socket.has_ipv6:

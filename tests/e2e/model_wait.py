@@ -5,9 +5,9 @@ keeps quiet (up to five minutes); all the while the window must go on being
 drawn, and ESC or a close request must end the program as promptly, and in
 the same way, as at any other time.
 
-Run inside a network namespace of its own, where the stand-in server can take
-the program's built-in address (see model_server.py):
-  unshare -n xvfb-run -a -s "-screen 0 1024x768x24" model_wait.py CASE PATH-TO-zorvath
+Run through own_network.py, so that the stand-in server can take the
+program's built-in address (see model_server.py):
+  own_network.py xvfb-run -a -s "-screen 0 1024x768x24" model_wait.py CASE PATH-TO-zorvath
 CASE is "escape" or "close".
 """
 import os

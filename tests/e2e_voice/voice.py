@@ -4,8 +4,8 @@ under a virtual X server: a reply the voice cannot speak, and a local model
 (a fake one, served here on the port the program calls) whose replies carry
 typography, emoji and voice markup.
 
-Run inside a network namespace of its own (see CMakeLists.txt): the model's
-port is then this test's alone, whatever else runs on the machine.
+Run through tests/e2e/own_network.py (see CMakeLists.txt): where the machine
+allows, the model's port is then this test's alone.
 
 Usage: voice.py CASE PATH-TO-zorvath      CASE: unspeakable | model | stopped
 (stopped takes the program built with a failing worker queue, zorvath_queue_fault)
