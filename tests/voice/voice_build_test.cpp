@@ -20,7 +20,7 @@
 namespace {
 
 const VoiceImage& image() {
-  static const VoiceImage built = buildVoice();
+  static const VoiceImage built = buildVoice(ZV_DIPHONE_DATABASE);
   return built;
 }
 
@@ -59,7 +59,7 @@ TEST(VoiceBuild, TwoRunsOfTheGeneratorWriteIdenticalBytes) {
   std::string dir = testing::TempDir();
   std::string first = dir + "voice_run1.cpp", second = dir + "voice_run2.cpp";
   for (const std::string& out : {first, second}) {
-    std::string cmd = std::string(ZV_VOICEGEN_PATH) + " " + out + " > /dev/null";
+    std::string cmd = std::string(ZV_VOICEGEN_PATH) + " " + ZV_DIPHONE_DATABASE + " " + out + " > /dev/null";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   }
   std::string a = readFile(first), b = readFile(second);
