@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tools/voicegen/formant_synth.h"
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kPassBandEnd = 3950.0;  // Hz, below half of our rate (4237 Hz)
+constexpr double kPreEmphasis = 0.85;
 
 // Each frame's filter runs from halfway after the previous mark to halfway
 // before the next one.
@@ -37,6 +37,20 @@ std::vector<double> lpcSynthesis(const DiphoneRecording& r) {
 
 double blackman(double x) {  // x in -1..1
   return 0.42 + 0.5 * std::cos(kPi * x) + 0.08 * std::cos(2 * kPi * x);
+}
+
+// Raises the upper formants and the consonants' noise against the vowels'
+// low frequencies before the samples are cut to 8 bits: their quantisation
+// noise then lies further below them. A listener's cepstral mean takes the
+// tilt out again.
+std::vector<double> preEmphasis(const std::vector<double>& x) {
+  std::vector<double> y(x.size());
+  double prev = 0.0;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    y[i] = x[i] - kPreEmphasis * prev;
+    prev = x[i];
+  }
+  return y;
 }
 
 }  // namespace
@@ -78,7 +92,7 @@ std::vector<double> Resampler::run(const std::vector<double>& in) const {
 DiphoneSpeech resynthesize(const DiphoneRecording& recording, const Resampler& resampler) {
   DiphoneSpeech out;
   double ratio = kSampleRate / recording.sample_rate;
-  out.samples = resampler.run(lpcSynthesis(recording));
+  out.samples = preEmphasis(resampler.run(lpcSynthesis(recording)));
   for (double m : recording.marks) out.marks.push_back(m * ratio);
   out.boundary = recording.boundary;
   return out;

@@ -7,6 +7,8 @@
 
 #include "tools/voicegen/diphone_store.h"
 
+inline constexpr double kSampleRate = 8474.0;  // the library's rate
+
 struct DiphoneSpeech {
   std::vector<double> samples;  // linear, at kSampleRate
   std::vector<double> marks;    // pitch marks, in samples at kSampleRate

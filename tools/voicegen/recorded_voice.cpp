@@ -3,24 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tools/voicegen/formant_synth.h"
 #include "tools/voicegen/phoneme_table.h"
 
 namespace {
 
-// The recorded phone for each phoneme code (0 the pause). The reduced and
-// unaspirated variants and the flap have no recordings of their own.
-const std::vector<std::string>& phoneNames() {
-  static const std::vector<std::string> names = {
-      "pau", "ih", "ih", "eh", "ae", "ah", "ax", "aa", "uh", "ow", "ao", "p",  "p",  "t",  "t",
-      "d",   "k",  "k",  "b",  "d",  "g",  "f",  "th", "s",  "sh", "v",  "dh", "z",  "zh", "l",
-      "m",   "n",  "ng", "y",  "hh", "r",  "w",  "ay", "ey", "iy", "uw", "oy", "aw", "er"};
-  return names;
-}
+std::string phone(int code) { return phonemeEntry(code).recorded; }
 
 enum class Kind { pause, reduced, vowel, long_vowel, sonorant, fricative, stop, aspirate };
 
-Kind kindOf(const std::string& phone) {
+Kind kindOf(const std::string& name) {
   static const std::map<std::string, Kind> kinds = {
       {"pau", Kind::pause},      {"ih", Kind::vowel},      {"eh", Kind::vowel},      {"ae", Kind::vowel},
       {"ah", Kind::vowel},       {"ax", Kind::reduced},      {"aa", Kind::vowel},      {"uh", Kind::vowel},
@@ -32,12 +23,12 @@ Kind kindOf(const std::string& phone) {
       {"v", Kind::fricative},    {"dh", Kind::fricative},  {"z", Kind::fricative},   {"zh", Kind::fricative},
       {"p", Kind::stop},         {"t", Kind::stop},        {"k", Kind::stop},        {"b", Kind::stop},
       {"d", Kind::stop},         {"g", Kind::stop},        {"hh", Kind::aspirate}};
-  std::string base = phone;
+  std::string base = name;
   base.erase(std::remove(base.begin(), base.end(), '_'), base.end());
   return kinds.at(base);
 }
 
-Kind kindOfCode(int code) { return kindOf(phoneNames()[code]); }
+Kind kindOfCode(int code) { return kindOf(phone(code)); }
 
 // IX, the vowel of unstressed syllables, shares the recordings of ih (and so
 // its transitions) but has the short middle of a reduced vowel.
@@ -52,7 +43,7 @@ bool isConsonant(Kind k) { return k == Kind::sonorant || k == Kind::fricative ||
 int periodsBefore(Kind k) {
   switch (k) {
     case Kind::pause: return 1;
-    case Kind::reduced: return 3;
+    case Kind::reduced: return 2;
     case Kind::vowel: return 5;
     case Kind::long_vowel: return 6;
     case Kind::sonorant: return 3;
@@ -66,7 +57,7 @@ int periodsBefore(Kind k) {
 int periodsAfter(Kind k) {
   switch (k) {
     case Kind::pause: return 1;
-    case Kind::reduced: return 3;
+    case Kind::reduced: return 2;
     case Kind::vowel: return 5;
     case Kind::long_vowel: return 6;
     case Kind::sonorant: return 3;
@@ -120,6 +111,7 @@ std::string substituteSecond(const std::string& p) {
 
 constexpr int kClusterPeriods = 2;    // each side of a consonant-consonant diphone
 constexpr int kMaxListPeriods = 20;
+constexpr int kFinalPeriods = 3;      // more periods of a phone before a pause
 constexpr int kSearchBefore = 8;      // a period starts at the quietest sample this far before its mark...
 constexpr int kSearchAfter = 1;       // ...or this far after it
 constexpr double kTailLevel = 0.35;   // quieter periods at a pause end are its fade or silence
@@ -207,8 +199,7 @@ std::vector<long> periodCuts(const DiphoneSpeech& s) {
 }  // namespace
 
 std::string RecordedVoice::diphoneFor(int from, int to) const {
-  const std::string& a = phoneNames()[from];
-  const std::string& b = phoneNames()[to];
+  std::string a = phone(from), b = phone(to);
   auto known = [&](const std::string& n) { return diphones_.count(n) != 0; };
   if (isConsonant(kindOf(a)) && isConsonant(kindOf(b)) && known(a + "_-_" + b)) return a + "_-_" + b;
   // h is never recorded before a pause: its release is that before a vowel.
@@ -223,7 +214,8 @@ std::string RecordedVoice::diphoneFor(int from, int to) const {
 bool RecordedVoice::load(const std::string& database_path, std::string& error) {
   DiphoneStore store;
   if (!store.open(database_path, error)) return false;
-  const std::vector<std::string>& names = phoneNames();
+  std::vector<std::string> names;
+  for (int code = 0; code <= kPhonemeCount; ++code) names.push_back(phone(code));
   std::vector<std::string> wanted;
   for (const std::string& a : names)
     for (const std::string& b : names) {
@@ -317,7 +309,7 @@ RecordedVoice::Side RecordedVoice::afterBoundary(const std::string& name, int co
 }
 
 void RecordedVoice::appendPeriods(PeriodList& out, const std::string& name, Side side, int code) const {
-  Kind kind = kindOf(phoneNames()[code]);
+  Kind kind = kindOf(phone(code));
   const Diphone& d = diphones_.at(name);
   const std::vector<double>& samples = d.speech.samples;
   for (int k = side.first; k < side.last; ++k) {
@@ -343,7 +335,7 @@ void RecordedVoice::appendPeriods(PeriodList& out, const std::string& name, Side
 }
 
 PeriodList RecordedVoice::body(int code) const {
-  const std::string& p = phoneNames()[code];
+  std::string p = phone(code);
   Kind k = kindOf(p);
   PeriodList out;
   std::string source = diphones_.count(p + "-pau") ? p + "-pau" : p + "-ax";
@@ -364,7 +356,8 @@ PeriodList RecordedVoice::transition(int from, int to) const {
   PeriodList out;
   if (to == 0) {
     std::string d = diphoneFor(from, 0);
-    appendPeriods(out, d, beforeBoundary(d, periodsBefore(kindOfCode(from)), true), from);
+    // A phone before a pause is drawn out.
+    appendPeriods(out, d, beforeBoundary(d, periodsBefore(kindOfCode(from)) + kFinalPeriods, true), from);
   } else {
     std::string d = diphoneFor(from, to);
     Kind ka = kindOfCode(from), kb = kindOfCode(to);
