@@ -44,8 +44,8 @@ int periodsBefore(Kind k) {
   switch (k) {
     case Kind::pause: return 1;
     case Kind::reduced: return 2;
-    case Kind::vowel: return 5;
-    case Kind::long_vowel: return 6;
+    case Kind::vowel: return 4;
+    case Kind::long_vowel: return 4;
     case Kind::sonorant: return 3;
     case Kind::fricative: return 3;
     case Kind::stop: return 4;
@@ -58,8 +58,8 @@ int periodsAfter(Kind k) {
   switch (k) {
     case Kind::pause: return 1;
     case Kind::reduced: return 2;
-    case Kind::vowel: return 5;
-    case Kind::long_vowel: return 6;
+    case Kind::vowel: return 4;
+    case Kind::long_vowel: return 4;
     case Kind::sonorant: return 3;
     case Kind::fricative: return 3;
     case Kind::stop: return 2;
@@ -74,10 +74,10 @@ int periodsAfter(Kind k) {
 int bodyPeriods(Kind k) {
   switch (k) {
     case Kind::reduced: return 1;
-    case Kind::vowel: return 3;
-    case Kind::long_vowel: return 4;
-    case Kind::fricative: return 3;
-    case Kind::sonorant: return 2;
+    case Kind::vowel: return 2;
+    case Kind::long_vowel: return 2;
+    case Kind::fricative: return 2;
+    case Kind::sonorant: return 1;
     default: return 1;
   }
 }
