@@ -8,7 +8,7 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kPassBandEnd = 3950.0;  // Hz, below half of our rate (4237 Hz)
-constexpr double kPreEmphasis = 0.85;
+constexpr double kPreEmphasis = 0.75;
 
 // Each frame's filter runs from halfway after the previous mark to halfway
 // before the next one.

@@ -89,13 +89,13 @@ double noiseGain(Kind k, bool voiced) {
   switch (k) {
     case Kind::fricative: return voiced ? 1.6 : 2.5;
     case Kind::aspirate: return voiced ? 1.0 : 2.0;
-    case Kind::stop: return voiced ? 1.0 : 1.8;
+    case Kind::stop: return voiced ? 1.0 : 2.5;
     default: return 1.0;
   }
 }
 
-// A consonant cluster has its own recordings ("s_-_t" for s before t in one
-// syllable); pairs that English never has fall back to a near phone.
+// Pairs that English never has (h, w or y before a consonant, ng after one)
+// are not recorded: they fall back to a near phone.
 std::string substituteFirst(const std::string& p) {
   if (p == "w") return "uw";
   if (p == "y") return "iy";
@@ -201,6 +201,8 @@ std::vector<long> periodCuts(const DiphoneSpeech& s) {
 std::string RecordedVoice::diphoneFor(int from, int to) const {
   std::string a = phone(from), b = phone(to);
   auto known = [&](const std::string& n) { return diphones_.count(n) != 0; };
+  // A consonant cluster has its own recordings ("s_-_t": s before t in one
+  // syllable, the t unaspirated).
   if (isConsonant(kindOf(a)) && isConsonant(kindOf(b)) && known(a + "_-_" + b)) return a + "_-_" + b;
   // h is never recorded before a pause: its release is that before a vowel.
   if (b == "pau" && !known(a + "-pau") && known(a + "-ax")) return a + "-ax";
