@@ -20,7 +20,7 @@
 namespace {
 
 const VoiceImage& image() {
-  static const VoiceImage built = buildVoice();
+  static const VoiceImage built = buildVoice(ZV_DIPHONE_DATABASE);
   return built;
 }
 
@@ -59,7 +59,7 @@ TEST(VoiceBuild, TwoRunsOfTheGeneratorWriteIdenticalBytes) {
   std::string dir = testing::TempDir();
   std::string first = dir + "voice_run1.cpp", second = dir + "voice_run2.cpp";
   for (const std::string& out : {first, second}) {
-    std::string cmd = std::string(ZV_VOICEGEN_PATH) + " " + out + " > /dev/null";
+    std::string cmd = std::string(ZV_VOICEGEN_PATH) + " " + ZV_DIPHONE_DATABASE + " " + out + " > /dev/null";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   }
   std::string a = readFile(first), b = readFile(second);
@@ -72,7 +72,7 @@ TEST(VoiceBuild, TwoRunsOfTheGeneratorWriteIdenticalBytes) {
 TEST(VoiceBuild, PhonemeTableIsInCodeOrder) {
   // The table is indexed by phoneme code: each name must parse to its own code.
   for (int code = 1; code <= kPhonemeCount; ++code) {
-    const char* name = phonemeTarget(code).name;
+    const char* name = phonemeEntry(code).name;
     PhonemeParse parse;
     parsePhonemeText(name, static_cast<int>(std::strlen(name)), &parse);
     ASSERT_FALSE(parse.abandoned) << name;
@@ -114,7 +114,7 @@ TEST(VoiceBuild, EveryPairPlaysAtTheLowestAndHighestPitch) {
   Player player;
   for (int a = 1; a <= kPhonemeCount; ++a)
     for (int b = 1; b <= kPhonemeCount; ++b) {
-      std::string pair = std::string(phonemeTarget(a).name) + phonemeTarget(b).name;
+      std::string pair = std::string(phonemeEntry(a).name) + phonemeEntry(b).name;
       for (auto [prefix, pitch] : {std::pair{"9", 9}, std::pair{"0", 0}}) {
         ASSERT_EQ(player.play(prefix + pair, pitch), SynthError::ok) << prefix << pair;
         ASSERT_GT(soundingSamples(player.samples), 8u) << prefix << pair;

@@ -79,7 +79,6 @@ TEST(VoiceTables, CodesAboveThePhonemesIndexNothing) {
 TEST(VoiceTables, ListsTerminateAndRecordsAreInRange) {
   const VoiceTables& v = builtinVoice();
   EXPECT_LT(v.segment_descriptors_size, 65536u);
-  std::set<int> voiced_lengths;
   for (std::uint16_t start : allLists(v)) {
     std::vector<Record> list = readList(v, start);
     EXPECT_GE(list.size(), 1u) << "list at " << start;
@@ -87,18 +86,16 @@ TEST(VoiceTables, ListsTerminateAndRecordsAreInRange) {
     for (const Record& r : list) {
       EXPECT_LT(r.offset, v.waveform_data_size) << "list at " << start;
       if (r.voiced) {
-        voiced_lengths.insert(r.length);
+        // Long enough that every pitch level the front end reaches (down to
+        // -89) still leaves a period of at least one sample.
+        EXPECT_GE(r.length, 90) << "list at " << start;
+        EXPECT_LE(r.length, 119) << "list at " << start;
       } else {
         EXPECT_GE(r.length, 36) << "list at " << start;
         EXPECT_LE(r.length, 141) << "list at " << start;
       }
     }
   }
-  // One voiced length for the whole voice, long enough that every pitch level
-  // the front end reaches still leaves a period of at least one sample.
-  ASSERT_EQ(voiced_lengths.size(), 1u);
-  EXPECT_GE(*voiced_lengths.begin(), 90);
-  EXPECT_LE(*voiced_lengths.begin(), 119);
 }
 
 TEST(VoiceTables, EveryPeriodDecodesInsideTheWaveformData) {

@@ -1,29 +1,30 @@
-// voicegen OUTPUT.cpp: builds the voice and writes the C++ source that
-// defines builtinVoice(). The same build always writes the same bytes.
+// voicegen DATABASE OUTPUT.cpp: builds the voice from the grouped diphone
+// database and writes the C++ source that defines builtinVoice(). The same
+// database always gives the same bytes.
 #include <cstdio>
 
 #include "tools/voicegen/voice_build.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: voicegen OUTPUT.cpp\n");
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: voicegen DATABASE OUTPUT.cpp\n");
     return 2;
   }
-  VoiceImage image = buildVoice();
+  VoiceImage image = buildVoice(argv[1]);
   if (!image.error.empty()) {
     std::fprintf(stderr, "voicegen: %s\n", image.error.c_str());
     return 1;
   }
   std::string source = voiceSource(image);
-  std::FILE* f = std::fopen(argv[1], "wb");
+  std::FILE* f = std::fopen(argv[2], "wb");
   if (!f) {
-    std::fprintf(stderr, "voicegen: cannot write %s\n", argv[1]);
+    std::fprintf(stderr, "voicegen: cannot write %s\n", argv[2]);
     return 1;
   }
   bool ok = std::fwrite(source.data(), 1, source.size(), f) == source.size();
   ok = std::fclose(f) == 0 && ok;
   if (!ok) {
-    std::fprintf(stderr, "voicegen: cannot write %s\n", argv[1]);
+    std::fprintf(stderr, "voicegen: cannot write %s\n", argv[2]);
     return 1;
   }
   std::printf("voicegen: %zu bytes of descriptor lists, %zu bytes of waveform data, %zu periods\n",

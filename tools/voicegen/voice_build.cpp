@@ -5,55 +5,39 @@
 #include "synth/codec/wave_code.h"
 #include "synth/src/voice_tables.h"
 #include "tools/voicegen/phoneme_table.h"
-#include "tools/voicegen/segments.h"
+#include "tools/voicegen/recorded_voice.h"
 
 namespace {
 
 constexpr std::uint8_t kPeriodFlags = 0x04;  // the unread flag bits, kept constant
-
-std::uint32_t mixSeed(std::uint32_t h, std::uint32_t v) {
-  h ^= v + 0x9E3779B9u + (h << 6) + (h >> 2);
-  return h * 0x85EBCA6Bu;
-}
+constexpr std::size_t kMaxListPeriods = 20;
 
 class VoiceBuilder {
  public:
+  explicit VoiceBuilder(const RecordedVoice& voice) : voice_(voice) {}
+
   VoiceImage build() {
     image_.transition_segments.assign(kSegmentTableSize, kNoSegment);
     image_.steady_segments.assign(kSegmentTableSize, kNoSegment);
     for (int a = 0; a <= kPhonemeCount; ++a)
       for (int b = 0; b <= kPhonemeCount; ++b) {
-        image_.transition_segments[a * kSegmentCodes + b] = addList(joinFrames(a, b), a, b, 1);
-        image_.steady_segments[a * kSegmentCodes + b] = steadyList(a, b);
+        image_.transition_segments[a * kSegmentCodes + b] = addList(voice_.transition(a, b));
+        image_.steady_segments[a * kSegmentCodes + b] = addList(voice_.steady(a, b));
       }
     image_.volume_tables = buildVolumeTables();
     return std::move(image_);
   }
 
  private:
-  std::uint16_t steadyList(int a, int b) {
-    // Bodies do not depend on the previous phoneme: one list per phoneme.
-    int key = b == 0 ? 0 : (a == 0 ? 100 + b : 200 + b);
-    auto it = steady_by_key_.find(key);
-    if (it != steady_by_key_.end()) return it->second;
-    Frames frames = b == 0 ? pauseFrames() : (a == 0 ? onsetFrames(b) : bodyFrames(b));
-    std::uint16_t offset = addList(frames, a == 0 ? 0 : 1, b, 2);
-    steady_by_key_[key] = offset;
-    return offset;
-  }
-
-  std::uint16_t addList(const Frames& frames, int a, int b, int table) {
-    if (frames.empty() || frames.size() > 20) return fail("a descriptor list needs 1 to 20 periods");
+  std::uint16_t addList(const PeriodList& periods) {
+    if (periods.empty() || periods.size() > kMaxListPeriods) return fail("a descriptor list needs 1 to 20 periods");
     std::vector<std::uint8_t> list;
-    for (std::size_t i = 0; i < frames.size(); ++i) {
-      SynthFrame f = frames[i];
-      f.seed = mixSeed(mixSeed(mixSeed(table, a), b), static_cast<std::uint32_t>(i));
-      std::uint32_t offset = addPeriod(renderPeriod(f, kVoicedPeriod), f.voiced);
-      std::uint8_t length = static_cast<std::uint8_t>(f.voiced ? kVoicedPeriod : f.length);
+    for (const Period& p : periods) {
+      std::uint32_t offset = addPeriod(p.samples, p.voiced);
       list.insert(list.end(), {static_cast<std::uint8_t>(offset >> 16), 0,
                                static_cast<std::uint8_t>(offset), static_cast<std::uint8_t>(offset >> 8),
-                               static_cast<std::uint8_t>(kPeriodFlags | (f.voiced ? kVoicedFlag : 0)),
-                               length});
+                               static_cast<std::uint8_t>(kPeriodFlags | (p.voiced ? kVoicedFlag : 0)),
+                               static_cast<std::uint8_t>(p.samples.size())});
     }
     list.insert(list.end(), {0, kDescriptorEnd});
     auto it = list_offsets_.find(list);
@@ -85,12 +69,17 @@ class VoiceBuilder {
     return kNoSegment;
   }
 
+  const RecordedVoice& voice_;
   VoiceImage image_;
-  std::map<int, std::uint16_t> steady_by_key_;
   std::map<std::vector<std::uint8_t>, std::uint16_t> list_offsets_;
   std::map<std::pair<bool, std::vector<std::uint8_t>>, std::uint32_t> period_offsets_;
 };
 
 }  // namespace
 
-VoiceImage buildVoice() { return VoiceBuilder().build(); }
+VoiceImage buildVoice(const std::string& database_path) {
+  RecordedVoice voice;
+  VoiceImage failed;
+  if (!voice.load(database_path, failed.error)) return failed;
+  return VoiceBuilder(voice).build();
+}

@@ -1,16 +1,12 @@
-// Builds the five tables of the voice from the phonetic rules: renders every
-// frame to a period, codes it, shares equal periods and equal descriptor
-// lists, and fills the two 48 x 48 segment tables.
+// Builds the five tables of the voice from recorded diphones: codes every
+// period, shares equal periods and equal descriptor lists, and fills the two
+// 48 x 48 segment tables.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
-
-// Every voiced period has this length; the back end's pitch control
-// lengthens it with held samples or shortens it.
-inline constexpr int kVoicedPeriod = 90;
 
 // One distinct period of the waveform data, with the samples it was coded
 // from (kept so that tests can check the coding).
@@ -30,9 +26,10 @@ struct VoiceImage {
   std::string error;  // empty when the voice was built whole
 };
 
-// Never fails with the authored table; a rule that breaks a format limit is
+// `database_path` is the grouped diphone database (kallpc16k.group). A
+// missing or bad database, or a voice that breaks a format limit, is
 // reported in `error` instead of writing a bad table.
-VoiceImage buildVoice();
+VoiceImage buildVoice(const std::string& database_path);
 
 // The volume curves: row 5 the identity, quieter rows scaled around 128,
 // louder ones amplified and soft-limited.

@@ -1,0 +1,384 @@
+#include "tools/voicegen/recorded_voice.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "tools/voicegen/phoneme_table.h"
+
+namespace {
+
+std::string phone(int code) { return phonemeEntry(code).recorded; }
+
+enum class Kind { pause, reduced, vowel, long_vowel, sonorant, fricative, stop, aspirate };
+
+Kind kindOf(const std::string& name) {
+  static const std::map<std::string, Kind> kinds = {
+      {"pau", Kind::pause},      {"ih", Kind::vowel},      {"eh", Kind::vowel},      {"ae", Kind::vowel},
+      {"ah", Kind::vowel},       {"ax", Kind::reduced},      {"aa", Kind::vowel},      {"uh", Kind::vowel},
+      {"ao", Kind::vowel},       {"er", Kind::vowel},      {"ow", Kind::long_vowel}, {"ay", Kind::long_vowel},
+      {"ey", Kind::long_vowel},  {"iy", Kind::long_vowel}, {"uw", Kind::long_vowel}, {"oy", Kind::long_vowel},
+      {"aw", Kind::long_vowel},  {"m", Kind::sonorant},    {"n", Kind::sonorant},    {"ng", Kind::sonorant},
+      {"l", Kind::sonorant},     {"r", Kind::sonorant},    {"w", Kind::sonorant},    {"y", Kind::sonorant},
+      {"f", Kind::fricative},    {"th", Kind::fricative},  {"s", Kind::fricative},   {"sh", Kind::fricative},
+      {"v", Kind::fricative},    {"dh", Kind::fricative},  {"z", Kind::fricative},   {"zh", Kind::fricative},
+      {"p", Kind::stop},         {"t", Kind::stop},        {"k", Kind::stop},        {"b", Kind::stop},
+      {"d", Kind::stop},         {"g", Kind::stop},        {"hh", Kind::aspirate}};
+  std::string base = name;
+  base.erase(std::remove(base.begin(), base.end(), '_'), base.end());
+  return kinds.at(base);
+}
+
+Kind kindOfCode(int code) { return kindOf(phone(code)); }
+
+// IX, the vowel of unstressed syllables, shares the recordings of ih (and so
+// its transitions) but has the short middle of a reduced vowel.
+constexpr int kReducedIH = 2;
+Kind bodyKindOfCode(int code) { return code == kReducedIH ? Kind::reduced : kindOfCode(code); }
+
+bool isConsonant(Kind k) { return k == Kind::sonorant || k == Kind::fricative || k == Kind::stop || k == Kind::aspirate; }
+
+// Periods kept on each side of a diphone's boundary, by the kind of phone on
+// that side. The side before the boundary of a stop holds its closure, burst
+// and aspiration, so it keeps more than the side after.
+int periodsBefore(Kind k) {
+  switch (k) {
+    case Kind::pause: return 1;
+    case Kind::reduced: return 2;
+    case Kind::vowel: return 4;
+    case Kind::long_vowel: return 4;
+    case Kind::sonorant: return 3;
+    case Kind::fricative: return 3;
+    case Kind::stop: return 4;
+    case Kind::aspirate: return 3;
+  }
+  return 1;
+}
+
+int periodsAfter(Kind k) {
+  switch (k) {
+    case Kind::pause: return 1;
+    case Kind::reduced: return 2;
+    case Kind::vowel: return 4;
+    case Kind::long_vowel: return 4;
+    case Kind::sonorant: return 3;
+    case Kind::fricative: return 3;
+    case Kind::stop: return 2;
+    case Kind::aspirate: return 3;
+  }
+  return 1;
+}
+
+// Periods of the middle of a phone played as its steady segment. The lists
+// are shared by every left neighbour, so they cost little room: they carry
+// the length of the phone that the trimmed diphones leave out.
+int bodyPeriods(Kind k) {
+  switch (k) {
+    case Kind::reduced: return 1;
+    case Kind::vowel: return 2;
+    case Kind::long_vowel: return 2;
+    case Kind::fricative: return 2;
+    case Kind::sonorant: return 1;
+    default: return 1;
+  }
+}
+
+// Noise is quiet beside vowels once the band ends at 4.2 kHz, where most of
+// a fricative's energy lies above: it is raised to stay clear of the 8-bit
+// steps and to keep its weight beside the vowels.
+double noiseGain(Kind k, bool voiced) {
+  switch (k) {
+    case Kind::fricative: return voiced ? 1.6 : 2.5;
+    case Kind::aspirate: return voiced ? 1.0 : 2.0;
+    case Kind::stop: return voiced ? 1.0 : 2.5;
+    default: return 1.0;
+  }
+}
+
+// Pairs that English never has (h, w or y before a consonant, ng after one)
+// are not recorded: they fall back to a near phone.
+std::string substituteFirst(const std::string& p) {
+  if (p == "w") return "uw";
+  if (p == "y") return "iy";
+  if (p == "hh") return "pau";
+  return p;
+}
+
+std::string substituteSecond(const std::string& p) {
+  if (p == "ng") return "n";
+  if (p == "er") return "r";
+  return p;
+}
+
+constexpr int kClusterPeriods = 2;    // each side of a consonant-consonant diphone
+constexpr int kMaxListPeriods = 20;
+constexpr int kFinalPeriods = 3;      // more periods of a phone before a pause
+constexpr int kSearchBefore = 8;      // a period starts at the quietest sample this far before its mark...
+constexpr int kSearchAfter = 1;       // ...or this far after it
+constexpr double kTailLevel = 0.35;   // quieter periods at a pause end are its fade or silence
+constexpr int kFadePeriods = 1;       // quiet periods kept after a phone's last loud one before a pause
+constexpr double kOnsetLevel = 0.25;  // quieter periods after a pause are its silence or a slow onset
+constexpr double kReleaseLevel = 0.15;  // a stop's release: the first period this loud
+constexpr int kVoicedMin = 90;        // voiced periods are padded to this length...
+constexpr int kVoicedMax = 119;       // ...and cut to this one
+constexpr int kFixedMin = 36;         // fixed-length periods
+constexpr int kFixedMax = 141;
+constexpr int kFadeIn = 2;            // samples faded in at a voiced period's start
+constexpr int kFadeOut = 3;           // and out at its end, the last one to the 128 line
+constexpr double kPeak = 122.0;       // the loud end of the voice, in 8-bit steps
+constexpr double kSilentRms = 0.5;    // quieter periods become digital silence
+constexpr double kVoicedCrossings = 0.3;  // zero crossings per sample below this: voiced
+constexpr int kOnsetSilence = 48;
+constexpr int kPauseLength = 100;
+constexpr int kPausePeriods = 6;
+
+Period silence(int length) { return {false, std::vector<std::uint8_t>(static_cast<std::size_t>(length), 128)}; }
+
+double rms(const std::vector<double>& x) {
+  double s = 0;
+  for (double v : x) s += v * v;
+  return x.empty() ? 0.0 : std::sqrt(s / x.size());
+}
+
+double crossingRate(const std::vector<double>& x) {
+  int n = 0;
+  for (std::size_t i = 1; i < x.size(); ++i) n += (x[i - 1] < 0) != (x[i] < 0);
+  return x.size() > 1 ? double(n) / (x.size() - 1) : 0.0;
+}
+
+std::vector<std::uint8_t> quantise(const std::vector<double>& x) {
+  std::vector<std::uint8_t> out;
+  for (double v : x) out.push_back(static_cast<std::uint8_t>(std::clamp(std::lround(128 + v), 0L, 255L)));
+  return out;
+}
+
+// A voiced period fades in over its first samples and to the 128 line at its
+// end: the back end holds its last sample to lower the pitch, and ramps
+// from one period's end into the next period's start.
+Period voicedPeriod(std::vector<double> x) {
+  if (x.size() > static_cast<std::size_t>(kVoicedMax)) x.resize(kVoicedMax);
+  std::size_t n = x.size();
+  for (int i = 0; i < kFadeIn && i < static_cast<int>(n); ++i) x[i] *= (i + 1.0) / (kFadeIn + 1.0);
+  for (int i = 0; i < kFadeOut && i < static_cast<int>(n); ++i) x[n - 1 - i] *= double(i) / kFadeOut;
+  if (x.size() < static_cast<std::size_t>(kVoicedMin)) x.resize(kVoicedMin, 0.0);
+  return {true, quantise(x)};
+}
+
+// Appends a stretch of digital silence, merged with silence before it.
+void appendSilence(PeriodList& out, int length) {
+  if (!out.empty() && !out.back().voiced) {
+    std::vector<std::uint8_t>& prev = out.back().samples;
+    bool silent = std::all_of(prev.begin(), prev.end(), [](std::uint8_t s) { return s == 128; });
+    int room = kFixedMax - static_cast<int>(prev.size());
+    if (silent && room > 0) {
+      int add = std::min(room, length);
+      prev.insert(prev.end(), static_cast<std::size_t>(add), 128);
+      length -= add;
+    }
+  }
+  if (length >= kFixedMin) out.push_back(silence(std::min(length, kFixedMax)));
+}
+
+// Period k runs from cut k to cut k + 1: each pitch mark moved to the
+// quietest sample just before it, so that periods start and end near the
+// 128 line with hardly any fade. What follows the last mark belongs to the
+// next recording's phone (a stop's release, say) and is not used.
+std::vector<long> periodCuts(const DiphoneSpeech& s) {
+  long length = static_cast<long>(s.samples.size());
+  std::vector<long> cuts;
+  for (double m : s.marks) {
+    long mark = std::clamp(std::lround(m), 0L, length - 1);
+    long best = mark;
+    for (long i = std::max(0L, mark - kSearchBefore); i <= std::min(length - 1, mark + kSearchAfter); ++i)
+      if (std::fabs(s.samples[static_cast<std::size_t>(i)]) < std::fabs(s.samples[static_cast<std::size_t>(best)]))
+        best = i;
+    cuts.push_back(cuts.empty() ? best : std::max(best, cuts.back()));
+  }
+  return cuts;
+}
+
+}  // namespace
+
+std::string RecordedVoice::diphoneFor(int from, int to) const {
+  std::string a = phone(from), b = phone(to);
+  auto known = [&](const std::string& n) { return diphones_.count(n) != 0; };
+  // A consonant cluster has its own recordings ("s_-_t": s before t in one
+  // syllable, the t unaspirated).
+  if (isConsonant(kindOf(a)) && isConsonant(kindOf(b)) && known(a + "_-_" + b)) return a + "_-_" + b;
+  // h is never recorded before a pause: its release is that before a vowel.
+  if (b == "pau" && !known(a + "-pau") && known(a + "-ax")) return a + "-ax";
+  for (const std::string& x : {a, substituteFirst(a)})
+    for (const std::string& y : {b, substituteSecond(b)})
+      if (known(x + "-" + y)) return x + "-" + y;
+  if (known("pau-" + b)) return "pau-" + b;
+  return "pau-pau";
+}
+
+bool RecordedVoice::load(const std::string& database_path, std::string& error) {
+  DiphoneStore store;
+  if (!store.open(database_path, error)) return false;
+  std::vector<std::string> names;
+  for (int code = 0; code <= kPhonemeCount; ++code) names.push_back(phone(code));
+  std::vector<std::string> wanted;
+  for (const std::string& a : names)
+    for (const std::string& b : names) {
+      wanted.push_back(a + "-" + b);
+      wanted.push_back(a + "_-_" + b);
+      wanted.push_back(substituteFirst(a) + "-" + b);
+      wanted.push_back(a + "-" + substituteSecond(b));
+      wanted.push_back(substituteFirst(a) + "-" + substituteSecond(b));
+    }
+  for (const std::string& a : names) wanted.push_back(a + "-ax");
+  std::sort(wanted.begin(), wanted.end());
+  wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+  for (const std::string& name : wanted)
+    if (store.has(name) && !loadDiphone(name, store, error)) return false;
+  if (!diphones_.count("pau-pau")) {
+    error = "the diphone database has no pau-pau";
+    return false;
+  }
+  // One gain for the whole voice: the loudest samples (all but a few in a
+  // hundred thousand) reach kPeak.
+  std::vector<double> magnitudes;
+  for (const auto& [name, d] : diphones_)
+    for (double v : d.speech.samples) magnitudes.push_back(std::fabs(v));
+  std::size_t k = magnitudes.size() - magnitudes.size() / 100000 - 1;
+  std::nth_element(magnitudes.begin(), magnitudes.begin() + static_cast<long>(k), magnitudes.end());
+  gain_ = kPeak / std::max(1.0, magnitudes[k]);
+  return true;
+}
+
+bool RecordedVoice::loadDiphone(const std::string& name, const DiphoneStore& store, std::string& error) {
+  DiphoneRecording recording;
+  if (!store.read(name, recording, error)) return false;
+  if (!resampler_ || resampler_->fromRate() != recording.sample_rate)
+    resampler_ = std::make_unique<Resampler>(recording.sample_rate, kSampleRate);
+  Diphone d;
+  d.speech = resynthesize(recording, *resampler_);
+  d.cuts = periodCuts(d.speech);
+  for (std::size_t k = 0; k + 1 < d.cuts.size(); ++k)
+    d.levels.push_back(rms(std::vector<double>(d.speech.samples.begin() + d.cuts[k],
+                                               d.speech.samples.begin() + d.cuts[k + 1])));
+  diphones_[name] = std::move(d);
+  return true;
+}
+
+// The recordings hold a phone's whole half: a stop's closure before its
+// release, a vowel's slow fade into a pause, the silence before an onset.
+// The periods kept are those nearest the boundary that carry the phone.
+RecordedVoice::Side RecordedVoice::beforeBoundary(const std::string& name, int count, bool into_pause) const {
+  const Diphone& d = diphones_.at(name);
+  int b = std::min(d.speech.boundary, static_cast<int>(d.levels.size()));
+  double loudest = 0;
+  for (int k = 0; k < b; ++k) loudest = std::max(loudest, d.levels[static_cast<std::size_t>(k)]);
+  int release = 0;
+  while (release < b && d.levels[static_cast<std::size_t>(release)] < kReleaseLevel * loudest) ++release;
+  if (kindOf(name.substr(0, name.find('-'))) == Kind::stop) {
+    // From the end of the closure through the burst and the aspiration.
+    int first = std::max(0, release - 1);
+    if (!into_pause) first = std::max(first, b - count - 1);
+    return {first, std::min(b, first + count + 1)};
+  }
+  int end = b;
+  if (into_pause) {
+    while (end > 1 && d.levels[static_cast<std::size_t>(end - 1)] < kTailLevel * loudest) --end;
+    end = std::min(b, end + kFadePeriods);
+  }
+  if (into_pause && kindOf(name.substr(0, name.find('-'))) == Kind::fricative) {
+    // A fricative fades long before the pause: keep its loudest stretch.
+    int peak = 0;
+    for (int k = 0; k < b; ++k)
+      if (d.levels[static_cast<std::size_t>(k)] > d.levels[static_cast<std::size_t>(peak)]) peak = k;
+    end = std::min(b, std::max(peak + 1, std::min(end, peak + count)));
+  }
+  return {std::max(0, end - count), end};
+}
+
+RecordedVoice::Side RecordedVoice::afterBoundary(const std::string& name, int count, bool from_pause) const {
+  const Diphone& d = diphones_.at(name);
+  int n = static_cast<int>(d.levels.size());
+  int first = std::min(d.speech.boundary, n);
+  std::string second = name.substr(name.find('-') + 1);
+  if (from_pause && kindOf(second) == Kind::fricative) {
+    // A fricative rises slowly out of silence: keep its full-strength end.
+    return {std::max(first, n - count), n};
+  }
+  if (from_pause) {
+    double loudest = 0;
+    for (int k = first; k < n; ++k) loudest = std::max(loudest, d.levels[static_cast<std::size_t>(k)]);
+    while (first < n - 1 && d.levels[static_cast<std::size_t>(first)] < kOnsetLevel * loudest) ++first;
+  }
+  return {first, std::min(n, first + count)};
+}
+
+void RecordedVoice::appendPeriods(PeriodList& out, const std::string& name, Side side, int code) const {
+  Kind kind = kindOf(phone(code));
+  const Diphone& d = diphones_.at(name);
+  const std::vector<double>& samples = d.speech.samples;
+  for (int k = side.first; k < side.last; ++k) {
+    long start = d.cuts[static_cast<std::size_t>(k)], end = d.cuts[static_cast<std::size_t>(k) + 1];
+    if (end - start < kFixedMin) continue;
+    std::vector<double> x(samples.begin() + start, samples.begin() + end);
+    for (double& v : x) v *= gain_;
+    bool voiced = crossingRate(x) < kVoicedCrossings;
+    for (double& v : x) v *= noiseGain(kind, voiced);
+    if (rms(x) < kSilentRms) {
+      appendSilence(out, static_cast<int>(x.size()));
+    } else if (voiced) {
+      out.push_back(voicedPeriod(std::move(x)));
+    } else {
+      while (x.size() > static_cast<std::size_t>(kFixedMax)) {
+        std::size_t half = x.size() / 2;
+        out.push_back({false, quantise(std::vector<double>(x.begin(), x.begin() + static_cast<long>(half)))});
+        x.erase(x.begin(), x.begin() + static_cast<long>(half));
+      }
+      out.push_back({false, quantise(x)});
+    }
+  }
+}
+
+PeriodList RecordedVoice::body(int code) const {
+  std::string p = phone(code);
+  Kind k = kindOf(p);
+  PeriodList out;
+  std::string source = diphones_.count(p + "-pau") ? p + "-pau" : p + "-ax";
+  if (k == Kind::stop) {
+    // The middle of a closure: silence, or the voice bar of a voiced stop.
+    PeriodList closure;
+    appendPeriods(closure, source, {0, 1}, code);
+    if (!closure.empty() && closure.front().voiced) return closure;
+    return {silence(kFixedMax), silence(kFixedMax)};
+  }
+  appendPeriods(out, source, {0, bodyPeriods(bodyKindOfCode(code))}, code);
+  if (out.empty()) out.push_back(silence(kOnsetSilence));
+  return out;
+}
+
+PeriodList RecordedVoice::transition(int from, int to) const {
+  if (from == 0) return {silence(kOnsetSilence)};
+  PeriodList out;
+  if (to == 0) {
+    std::string d = diphoneFor(from, 0);
+    // A phone before a pause is drawn out.
+    appendPeriods(out, d, beforeBoundary(d, periodsBefore(kindOfCode(from)) + kFinalPeriods, true), from);
+  } else {
+    std::string d = diphoneFor(from, to);
+    Kind ka = kindOfCode(from), kb = kindOfCode(to);
+    // Consonants in a cluster are short.
+    int most = isConsonant(ka) && isConsonant(kb) ? kClusterPeriods : kMaxListPeriods;
+    appendPeriods(out, d, beforeBoundary(d, std::min(most, periodsBefore(ka)), false), from);
+    appendPeriods(out, d, afterBoundary(d, std::min(most, periodsAfter(kb)), false), to);
+  }
+  if (out.empty()) out.push_back(silence(kOnsetSilence));
+  return out;
+}
+
+PeriodList RecordedVoice::steady(int from, int to) const {
+  if (to == 0) return PeriodList(kPausePeriods, silence(kPauseLength));
+  if (from != 0) return body(to);
+  std::string d = diphoneFor(0, to);
+  PeriodList out;
+  appendPeriods(out, d, afterBoundary(d, periodsAfter(kindOfCode(to)), true), to);
+  PeriodList rest = body(to);
+  out.insert(out.end(), rest.begin(), rest.end());
+  return out;
+}
