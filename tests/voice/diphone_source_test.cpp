@@ -1,7 +1,9 @@
 // Reading the diphone database and turning a recording back into speech at
 // our rate: a small database written here in the database's layout, and
 // signals whose right answer is known.
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -52,8 +54,17 @@ std::string residual(const std::vector<std::uint8_t>& mu_law) {
   return w;
 }
 
+// Each database gets a file of its own: tests run in parallel processes, and
+// one test may hold two databases at once.
+std::string freshDatabasePath() {
+  static int made = 0;
+  const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+  return testing::TempDir() + "diphones_" + test->name() + "_" + std::to_string(getpid()) + "_" +
+         std::to_string(made++) + ".group";
+}
+
 struct Database {
-  std::string path = testing::TempDir() + "diphones_test.group";
+  std::string path = freshDatabasePath();
   explicit Database(const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
   }
