@@ -26,6 +26,9 @@ import time
 import numpy as np
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "bench",
+                                "intelligibility"))
+import listener  # noqa: E402
 from program import BLUE, TIME_SCALE, YELLOW, ProgramBase  # noqa: E402
 
 WHITE = (255, 255, 255)
@@ -275,16 +278,39 @@ class Audio:
         os.remove(raw)
 
 
-def recognise(wav, grammar, workdir, name):
-    """What pocketsphinx hears in `wav`, constrained to the JSGF rule `grammar`."""
+def write_grammar(grammar, workdir, name):
     gram = os.path.join(workdir, name + ".gram")
     with open(gram, "w") as g:
         g.write("#JSGF V1.0;\ngrammar check;\npublic <s> = " + grammar + " ;\n")
-    res = subprocess.run(["pocketsphinx_continuous", "-infile", wav, "-jsgf", gram,
-                          "-hmm", MODEL + "/en-us", "-dict", MODEL + "/cmudict-en-us.dict",
-                          "-logfn", "/dev/null"],
-                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, timeout=300)
-    return " ".join(res.stdout.split())
+    return gram
+
+
+def on_common_footing(wav, name):
+    """The sound as the intelligibility bench's listener hears every voice:
+    at a common speech level, over a faint noise floor, silence trimmed."""
+    x = listener.trimmed(listener.with_noise(listener.normalise(listener.read_audio(wav)), name))
+    listener.write_wav(wav, x)
+
+
+def talker_model(wavs, grammar, workdir):
+    """A copy of the acoustic model that starts from this voice's cepstral
+    mean, estimated over several of the session's replies: pocketsphinx
+    hardly adapts within one short file."""
+    gram = write_grammar(grammar, workdir, "talker")
+    estimates = []
+    for i, wav in enumerate(wavs):
+        x = listener.normalise(listener.read_audio(wav))
+        estimates.append(listener.talker_mean(x, "talker%d" % i, wav + ".t.wav", gram, listener.DICT))
+    mean = listener.pooled_mean(estimates)
+    return listener.adapted_model(os.path.join(workdir, "hmm"), mean) if mean else listener.HMM
+
+
+def recognise(wav, grammar, workdir, name, hmm=listener.HMM):
+    """What pocketsphinx hears in `wav`, constrained to the JSGF rule `grammar`."""
+    on_common_footing(wav, name)
+    words, _ = listener.decode(wav, write_grammar(grammar, workdir, name), listener.DICT, hmm=hmm,
+                               wip=listener.FREE_ORDER_WIP)
+    return " ".join(words)
 
 
 # ------------------------------------------------------------------ the session
@@ -409,10 +435,16 @@ def check_sound(s, audio, workdir):
 
     # The recogniser on the fixed sentences: the announcement's last four
     # words among distractors, and the calculator's answer among other sums.
+    announce_words = ("( doctor | by | please | enter | your | name | age | tell | me | "
+                      "hello | open | the | door | my | leave | now )+")
+    replies = []
+    for mark in ["intro"] + ["talk%d" % i for i in range(len(TALK))]:
+        replies.append(os.path.join(workdir, mark + ".wav"))
+        audio.wav16k(s.marks[mark], replies[-1])
+    hmm = talker_model(replies, announce_words, workdir)
     wav = os.path.join(workdir, "announce.wav")
     audio.wav16k(s.marks["announce"], wav)
-    heard = recognise(wav, "( doctor | by | please | enter | your | name | age | tell | me | "
-                      "hello | open | the | door | my | leave | now )+", workdir, "announce")
+    heard = recognise(wav, announce_words, workdir, "announce", hmm)
     report["heard_announcement"] = heard
     # Other replies, given the same grammar, are heard as other runs of these
     # words; the three in order are the announcement's.
@@ -421,7 +453,7 @@ def check_sound(s, audio, workdir):
     audio.wav16k(s.marks["calc"], wav)
     number = "( one | two | three | four | five | six | seven | eight | nine | zero )"
     heard = recognise(wav, "%s ( plus | minus | times | divided by ) %s equals to %s" % (number, number, number),
-                      workdir, "calc")
+                      workdir, "calc", hmm)
     report["heard_calc"] = heard
     # Our 8 kHz voice is not always heard right by a recogniser trained on
     # wide-band speech: one word of the six may differ.
