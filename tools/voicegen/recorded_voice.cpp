@@ -40,32 +40,23 @@ bool isConsonant(Kind k) { return k == Kind::sonorant || k == Kind::fricative ||
 // Periods kept on each side of a diphone's boundary, by the kind of phone on
 // that side. The side before the boundary of a stop holds its closure, burst
 // and aspiration, so it keeps more than the side after.
-int periodsBefore(Kind k) {
-  switch (k) {
-    case Kind::pause: return 1;
-    case Kind::reduced: return 2;
-    case Kind::vowel: return 4;
-    case Kind::long_vowel: return 4;
-    case Kind::sonorant: return 3;
-    case Kind::fricative: return 3;
-    case Kind::stop: return 4;
-    case Kind::aspirate: return 3;
-  }
-  return 1;
-}
+struct KeptPeriods {
+  int before;
+  int after;
+};
 
-int periodsAfter(Kind k) {
+KeptPeriods periodsKept(Kind k) {
   switch (k) {
-    case Kind::pause: return 1;
-    case Kind::reduced: return 2;
-    case Kind::vowel: return 4;
-    case Kind::long_vowel: return 4;
-    case Kind::sonorant: return 3;
-    case Kind::fricative: return 3;
-    case Kind::stop: return 2;
-    case Kind::aspirate: return 3;
+    case Kind::pause: return {1, 1};
+    case Kind::reduced: return {2, 2};
+    case Kind::vowel: return {4, 4};
+    case Kind::long_vowel: return {4, 4};
+    case Kind::sonorant: return {3, 3};
+    case Kind::fricative: return {3, 3};
+    case Kind::stop: return {4, 2};
+    case Kind::aspirate: return {3, 3};
   }
-  return 1;
+  return {1, 1};
 }
 
 // Periods of the middle of a phone played as its steady segment. The lists
@@ -359,14 +350,14 @@ PeriodList RecordedVoice::transition(int from, int to) const {
   if (to == 0) {
     std::string d = diphoneFor(from, 0);
     // A phone before a pause is drawn out.
-    appendPeriods(out, d, beforeBoundary(d, periodsBefore(kindOfCode(from)) + kFinalPeriods, true), from);
+    appendPeriods(out, d, beforeBoundary(d, periodsKept(kindOfCode(from)).before + kFinalPeriods, true), from);
   } else {
     std::string d = diphoneFor(from, to);
     Kind ka = kindOfCode(from), kb = kindOfCode(to);
     // Consonants in a cluster are short.
     int most = isConsonant(ka) && isConsonant(kb) ? kClusterPeriods : kMaxListPeriods;
-    appendPeriods(out, d, beforeBoundary(d, std::min(most, periodsBefore(ka)), false), from);
-    appendPeriods(out, d, afterBoundary(d, std::min(most, periodsAfter(kb)), false), to);
+    appendPeriods(out, d, beforeBoundary(d, std::min(most, periodsKept(ka).before), false), from);
+    appendPeriods(out, d, afterBoundary(d, std::min(most, periodsKept(kb).after), false), to);
   }
   if (out.empty()) out.push_back(silence(kOnsetSilence));
   return out;
@@ -377,7 +368,7 @@ PeriodList RecordedVoice::steady(int from, int to) const {
   if (from != 0) return body(to);
   std::string d = diphoneFor(0, to);
   PeriodList out;
-  appendPeriods(out, d, afterBoundary(d, periodsAfter(kindOfCode(to)), true), to);
+  appendPeriods(out, d, afterBoundary(d, periodsKept(kindOfCode(to)).after, true), to);
   PeriodList rest = body(to);
   out.insert(out.end(), rest.begin(), rest.end());
   return out;
