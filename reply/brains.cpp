@@ -21,11 +21,17 @@ Result<std::string_view> copyText(std::pmr::memory_resource* alloc, std::string_
 }
 
 bool equalFolded(std::string_view a, std::string_view b) {
-  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
+    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
   return true;
+}
+
+std::string_view trimSet(std::string_view s, std::string_view set) {
+  std::size_t b = s.find_first_not_of(set);
+  if (b == std::string_view::npos) return {};
+  std::size_t e = s.find_last_not_of(set);
+  return s.substr(b, e - b + 1);
 }
 
 }  // namespace zv

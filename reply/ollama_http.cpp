@@ -29,13 +29,6 @@ struct Sink {
   bool refused_encoding = false;
 };
 
-std::string_view trimBlanks(std::string_view s) {
-  constexpr std::string_view blanks = " \t\r\n";
-  std::size_t first = s.find_first_not_of(blanks);
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(blanks) - first + 1);
-}
-
 // One coding named in a Content-Encoding or Transfer-Encoding header: one we
 // asked for, no coding at all, or (for a transfer) chunked framing.
 bool codingAccepted(std::string_view coding, bool transfer) {
@@ -47,7 +40,7 @@ bool codingAccepted(std::string_view coding, bool transfer) {
 bool codingsAccepted(std::string_view list, bool transfer) {
   while (!list.empty()) {
     std::size_t comma = list.find(',');
-    std::string_view coding = trimBlanks(list.substr(0, comma));
+    std::string_view coding = trimSet(list.substr(0, comma), " \t\r\n");
     list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
     if (!coding.empty() && !codingAccepted(coding, transfer)) return false;
   }

@@ -38,22 +38,6 @@ namespace {
 constexpr std::string_view kTrimSet = " ,.!?;:";
 constexpr std::string_view kPunctuation = "!,.:;?";
 
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
-std::string_view trimBlanks(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
-
-std::string_view trimSet(std::string_view s, std::string_view set) {
-  std::size_t b = s.find_first_not_of(set);
-  if (b == std::string_view::npos) return {};
-  std::size_t e = s.find_last_not_of(set);
-  return s.substr(b, e - b + 1);
-}
-
 // The keyword as the scan looks for it: folded to lower case, "*" removed.
 // Both work buffers are fixed; a keyword must fit (checked by the caller).
 std::string_view scanNeedle(std::string_view keyword, char (&folded)[kMaxKeywordBytes],
@@ -215,8 +199,8 @@ RuleBrainBinding bound;
 std::string_view swapWord(const SpeechPack& pack, std::string_view word) {
   const auto& o = pack.opposites;
   for (std::size_t i = 0; i + 1 < o.size(); i += 2) {
-    std::string_view first = trimBlanks(o[i]);
-    std::string_view second = trimBlanks(o[i + 1]);
+    std::string_view first = trimSet(o[i], " ");
+    std::string_view second = trimSet(o[i + 1], " ");
     if (equalFolded(word, first)) return second;
     if (equalFolded(word, second)) return first;
   }

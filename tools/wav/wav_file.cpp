@@ -27,22 +27,12 @@ void fillHeader(unsigned char (&h)[kHeaderSize], std::uint32_t data_bytes, std::
   putLe(h + 40, data_bytes, 4);
 }
 
-// WAV samples are little-endian: on such a host the buffer is written as it
-// stands; elsewhere it goes out in byte-swapped blocks.
+// WAV samples are little-endian, as they stand in memory on every host we
+// build for: the buffer goes out as it is.
+static_assert(std::endian::native == std::endian::little, "WAV samples are written as they stand in memory");
+
 bool writeSamples(std::FILE* f, const std::int16_t* samples, std::uint64_t count) {
-  if constexpr (std::endian::native == std::endian::little) {
-    return std::fwrite(samples, sizeof(std::int16_t), count, f) == count;
-  } else {
-    unsigned char block[8192];
-    constexpr std::uint64_t kPerBlock = sizeof block / 2;
-    for (std::uint64_t done = 0; done < count;) {
-      std::uint64_t n = std::min(kPerBlock, count - done);
-      for (std::uint64_t i = 0; i < n; ++i) putLe(block + 2 * i, static_cast<std::uint16_t>(samples[done + i]), 2);
-      if (std::fwrite(block, 2, n, f) != n) return false;
-      done += n;
-    }
-    return true;
-  }
+  return std::fwrite(samples, sizeof(std::int16_t), count, f) == count;
 }
 
 }  // namespace
