@@ -1,5 +1,5 @@
 """Test material of the intelligibility benchmark, written for it: rhyme
-ensembles, everyday sentences and digit strings. Every word is in the
+ensembles, two sets of sentences of different styles and digit strings. Every word is in the
 dictionary that pocketsphinx ships (run.py checks it)."""
 
 # Six words each, alike but for the first consonant...
@@ -142,6 +142,81 @@ SENTENCES = [
     "the clock on the wall stopped",
 ]
 
+# Longer sentences of running narrative, with the short function words that
+# connected speech is full of and that a voice most easily swallows; a
+# listener of their own knows all their words, again in no order.
+STORY_SENTENCES = [
+    "the old man walked to the end of the road and sat down on a bench",
+    "she said that the letter was in a drawer of the desk",
+    "he was sure that the train to the city had left an hour ago",
+    "a boy and his dog ran down to the edge of the lake",
+    "the doctor told her that she needed to rest for a week",
+    "it was the first time that he had seen the sea",
+    "she put the keys in her bag and went out of the house",
+    "the rain fell all night and the river rose over the bank",
+    "he asked the woman at the desk for a glass of water",
+    "they found a small box of old coins under the floor",
+    "the teacher wrote the answer on the board and the class was quiet",
+    "she thought that the man in the dark coat was a friend of her father",
+    "he opened the door and saw that the room was full of smoke",
+    "the price of bread went up again in the spring",
+    "a cold wind came in from the north and the boats stayed in the harbor",
+    "she was afraid that the bridge would not hold the weight of the truck",
+    "he read the paper while his wife made a pot of tea",
+    "the children were told to wait in the hall until the bell rang",
+    "it is hard to say what the weather will do in the mountains",
+    "she gave the baby a bath and put him to bed",
+    "the farmer sold most of his sheep at the market in town",
+    "he could hear the sound of a car coming up the hill",
+    "the book was about a girl who sailed around the world",
+    "she wanted to know why the shop had closed so early",
+    "the men worked on the roof of the church for a month",
+    "he took a photograph of the castle from the top of the tower",
+    "a letter from the bank said that the loan was late",
+    "the cat jumped onto the table and knocked over a cup of milk",
+    "she lived in a small flat on the third floor of an old building",
+    "he was tired after the long drive and went to sleep at once",
+    "the captain said that the ship would sail at the end of the week",
+    "they walked along the beach and talked about the past",
+    "the light in the window meant that she was still awake",
+    "he had a cup of coffee and a piece of cake in the garden",
+    "the nurse came in to check that the patient was comfortable",
+    "she found the answer at the back of the book",
+    "a small crowd had gathered at the corner of the street",
+    "the judge asked the witness to tell the court what he had seen",
+    "he left the car in the garage and took the bus to work",
+    "the smell of fresh bread came from the kitchen of the hotel",
+    "she had never been to the south of the country before",
+    "the fire was put out before it reached the rest of the forest",
+    "he wrote his name at the top of the page and began to read",
+    "the girl held the hand of her little brother as they crossed the road",
+    "it was a long way from the farm to the nearest village",
+    "the police said that the thief had climbed in through a window",
+    "she kept a diary of the trip and read it to her friends",
+    "he sat at the back of the room and said nothing at all",
+    "the sun was low in the sky and the air was getting cold",
+    "a woman with a red hat was waiting at the gate",
+    "the soldiers marched through the town to the sound of the drums",
+    "she asked him if he wanted a slice of the pie",
+    "the price of the tickets was more than he had thought",
+    "he pulled the boat up onto the sand and tied it to a post",
+    "the manager said that the office would be closed on friday",
+    "she heard a knock at the door in the middle of the night",
+    "the horse stopped at the edge of the river and would not cross",
+    "he gave his sister a ring that had belonged to their mother",
+    "the leaves turned yellow and fell from the trees in the park",
+    "she was the only one in the family who could play the violin",
+    "the plane landed in the fog and the passengers cheered",
+    "he spent the summer working on a farm in the west",
+    "the old clock in the hall struck twelve and the guests went home",
+    "she poured the soup into a bowl and cut a slice of bread",
+    "the letter said that his uncle had died in the war",
+    "a fox ran across the field and into the woods",
+]
+
+# The function words whose misses the bench counts one by one.
+FUNCTION_WORDS = ["the", "a", "of", "to", "in", "and", "was", "that", "she", "he"]
+
 
 def rhyme_items():
     """(kind, ensemble) for every rhyme ensemble."""
@@ -149,10 +224,10 @@ def rhyme_items():
         [("rhyme-final", e.split()) for e in RHYME_FINAL]
 
 
-def sentence_vocabulary():
-    return sorted({w for s in SENTENCES for w in s.split()})
+def sentence_vocabulary(sentences=None):
+    return sorted({w for s in (SENTENCES if sentences is None else sentences) for w in s.split()})
 
 
 def all_words():
     words = {w for e in RHYME_INITIAL + RHYME_FINAL for w in e.split()}
-    return words | set(DIGIT_WORDS) | set(sentence_vocabulary())
+    return words | set(DIGIT_WORDS) | set(sentence_vocabulary()) | set(sentence_vocabulary(STORY_SENTENCES))

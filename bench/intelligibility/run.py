@@ -3,7 +3,7 @@
 beside two peers in the same run.
 
     bench/intelligibility/run.py --build DIR [--voices ours,flite,espeak]
-        [--tests rhyme,sentences,digits] [--passes 3] [--jobs N]
+        [--tests rhyme,sentences,story,digits] [--passes 3] [--jobs N]
         [--refresh-peers] [--keep] [--json PATH]
     bench/intelligibility/run.py --human [--jobs N]
 
@@ -12,9 +12,11 @@ speaks plain text through zsay (the whole synthesizer); the peers are flite
 (its default voice) and espeak-ng, both resampled to 8474 Hz, our rate.
 Every voice is heard by the same listener (listener.py): common level and
 noise floor, talker adaptation of the cepstral mean, wide beams, three
-passes with their own noise. Printed: rhyme test words right, sentence word
-error rate and digit error rate, each with a 95 % bootstrap interval over
-the items, and the most frequent confusions of our voice. The peers'
+passes with their own noise. Printed: rhyme test words right, the word
+error rate of each sentence set (everyday sentences, and longer story
+sentences full of function words) and digit error rate, each with a 95 %
+bootstrap interval over the items; how often each voice missed each
+function word; and the most frequent confusions of our voice. The peers'
 results are cached under DIR/intelligibility and reused while the bench and
 the peers' programs stay the same; --voices ours shows only ours. A subset
 of --tests adapts the listener to the talker on that subset alone, so its
@@ -27,6 +29,7 @@ listener for a range of word insertion penalties: the check of the
 instrument, and how the free-order grammars' penalty was chosen.
 """
 import argparse
+import collections
 import concurrent.futures
 import hashlib
 import json
@@ -67,6 +70,12 @@ def items(tests, work):
         listener.write_grammar(gram, material.sentence_vocabulary(), free_order=True)
         for i, s in enumerate(material.SENTENCES):
             out.append(dict(id="s%02d" % i, kind="sentences", ref=s.split(), text=s[0].upper() + s[1:] + ".",
+                            gram=gram, wip=listener.FREE_ORDER_WIP))
+    if "story" in tests:
+        gram = os.path.join(work, "story.gram")
+        listener.write_grammar(gram, material.sentence_vocabulary(material.STORY_SENTENCES), free_order=True)
+        for i, s in enumerate(material.STORY_SENTENCES):
+            out.append(dict(id="t%02d" % i, kind="story", ref=s.split(), text=s[0].upper() + s[1:] + ".",
                             gram=gram, wip=listener.FREE_ORDER_WIP))
     if "digits" in tests:
         gram = os.path.join(work, "digits.gram")
@@ -219,7 +228,7 @@ def cell(fig):
 
 ROWS = [("rhyme", "rhyme test, words right %"), ("rhyme-initial", "  first consonant varies"),
         ("rhyme-final", "  last consonant varies"), ("sentences", "sentences, word error rate %"),
-        ("digits", "digit strings, digit error rate %")]
+        ("story", "story sentences, word error rate %"), ("digits", "digit strings, digit error rate %")]
 
 
 def all_figures(results):
@@ -238,6 +247,21 @@ def print_table(figs, voices, passes):
     for kind, label in ROWS:
         if any(kind in figs[v] for v in voices):
             print("%-34s" % label + "".join("%-22s" % cell(figs[v].get(kind)) for v in voices))
+
+
+def print_function_words(results, voices):
+    """Misses (deleted or heard as another word) of each function word over
+    every pass of both sentence sets, per voice."""
+    misses = {v: scoring.word_misses(results[v], material.FUNCTION_WORDS) for v in voices}
+    first = results[voices[0]]
+    spoken = collections.Counter(w for r in first if r["kind"] in ("sentences", "story") for w in r["ref"])
+    passes = len(first[0]["hyps"])
+    print("\nfunction words missed over all passes of both sentence sets (of spoken x passes):")
+    print("%-10s" % "word" + "".join("%-14s" % NAMES[v] for v in voices))
+    for w in material.FUNCTION_WORDS:
+        print("%-10s" % w + "".join("%-14s" % ("%d / %d" % (misses[v][w], spoken[w] * passes))
+                                    for v in voices))
+    return misses
 
 
 def print_confusions(results, prons, top=15):
@@ -297,7 +321,7 @@ def main():
     ap = argparse.ArgumentParser(description="intelligibility of our voice beside flite and espeak-ng")
     ap.add_argument("--build", default=os.path.join(root, "build", "release"), help="build folder with tools/zsay")
     ap.add_argument("--voices", default="ours,flite,espeak")
-    ap.add_argument("--tests", default="rhyme,sentences,digits")
+    ap.add_argument("--tests", default="rhyme,sentences,story,digits")
     ap.add_argument("--passes", type=int, default=3)
     ap.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
     ap.add_argument("--refresh-peers", action="store_true", help="measure the peers again even if cached")
@@ -340,11 +364,14 @@ def main():
         figs = {v: all_figures(results[v]) for v in voices}
         print_table(figs, voices, args.passes)
         print("(peers %s: %s)" % ("cached" if set(keys) - set(todo) else "measured now", cache))
+        misses = None
+        if "sentences" in tests or "story" in tests:
+            misses = print_function_words(results, voices)
         if "ours" in results:
             print_confusions(results["ours"], first_prons(material.all_words()))
         if args.json:
             with open(args.json, "w") as f:
-                json.dump({"figures": figs, "results": results}, f, indent=1)
+                json.dump({"figures": figs, "function_word_misses": misses, "results": results}, f, indent=1)
     finally:
         if args.keep:
             print("work folder: %s" % work)

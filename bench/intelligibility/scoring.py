@@ -59,7 +59,7 @@ def figures(results):
         wrong = [np.mean([h != r["ref"] for h in r["hyps"]]) for r in rhyme]
         v, lo, hi = bootstrap(wrong, [1] * len(wrong))
         out["rhyme"] = (100 * (1 - v), 100 * (1 - hi), 100 * (1 - lo))
-    for kind in ("sentences", "digits"):
+    for kind in ("sentences", "story", "digits"):
         rows = [r for r in results if r["kind"] == kind]
         if rows:
             errs = [np.mean([word_errors(r["ref"], h) for h in r["hyps"]]) for r in rows]
@@ -96,7 +96,22 @@ def rhyme_confusions(results, prons):
     return count
 
 
-def word_confusions(results, kinds=("sentences", "digits")):
+def word_misses(results, words, kinds=("sentences", "story")):
+    """{word: times a spoken `word` was not heard as itself} over every pass
+    of the sentence items."""
+    wanted = set(words)
+    count = collections.Counter({w: 0 for w in words})
+    for r in results:
+        if r["kind"] not in kinds:
+            continue
+        for h in r["hyps"]:
+            for a, b in align(r["ref"], h):
+                if a in wanted and a != b:
+                    count[a] += 1
+    return count
+
+
+def word_confusions(results, kinds=("sentences", "story", "digits")):
     """Counts of word substitutions, deletions and insertions over every pass
     of the free-order items."""
     count = collections.Counter()

@@ -146,8 +146,39 @@ class Material(unittest.TestCase):
         self.assertGreaterEqual(len(material.RHYME_INITIAL), 25)
         self.assertGreaterEqual(len(material.RHYME_FINAL), 25)
         self.assertGreaterEqual(len(material.SENTENCES), 50)
+        self.assertGreaterEqual(len(material.STORY_SENTENCES), 60)
         strings = material.digit_strings()
         self.assertGreaterEqual(len(set(strings)), 30)
+
+    def test_story_sentences_are_longer_running_speech_of_their_own(self):
+        story = [s.split() for s in material.STORY_SENTENCES]
+        everyday = [s.split() for s in material.SENTENCES]
+        self.assertEqual(len({" ".join(s) for s in story}), len(story), "a sentence twice")
+        self.assertEqual(set(material.STORY_SENTENCES) & set(material.SENTENCES), set())
+        mean = sum(map(len, story)) / len(story)
+        self.assertGreaterEqual(mean, 10.0)
+        self.assertGreater(mean, 1.5 * sum(map(len, everyday)) / len(everyday))
+        for s in story:
+            self.assertEqual(" ".join(s), " ".join(s).lower())
+            self.assertTrue(all(w.isalpha() for w in s), s)
+        # Every function word counted is spoken often, and most sentences
+        # hold several of them.
+        words = [w for s in story for w in s]
+        for w in material.FUNCTION_WORDS:
+            with self.subTest(word=w):
+                self.assertGreaterEqual(words.count(w), 10)
+        rich = [s for s in story if sum(w in material.FUNCTION_WORDS for w in s) >= 3]
+        self.assertGreaterEqual(len(rich), 0.8 * len(story))
+
+    def test_function_word_misses_count_deletions_and_substitutions(self):
+        results = [
+            dict(kind="story", ref="the dog ran to the lake".split(),
+                 hyps=[["dog", "ran", "to", "the", "lake"], "a dog ran into the lake".split()]),
+            dict(kind="sentences", ref="the cat".split(), hyps=[["the", "cat"], ["cat"]]),
+            dict(kind="digits", ref=["the"], hyps=[[]]),  # not a sentence: not counted
+        ]
+        misses = scoring.word_misses(results, ["the", "a", "to"])
+        self.assertEqual(dict(misses), {"the": 3, "a": 0, "to": 1})
 
 
 class RealDecode(unittest.TestCase):
