@@ -3,6 +3,7 @@
 // the back end at every pitch.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "synth/codec/wave_code.h"
 #include "synth/src/backend.h"
@@ -121,6 +123,44 @@ TEST(VoiceBuild, EveryPairPlaysAtTheLowestAndHighestPitch) {
       }
       ASSERT_EQ(player.play("99" + pair, 9), SynthError::ok) << "99" << pair;
     }
+}
+
+// RMS of the periods of the steady segment of `code` after t (the middle
+// of the phone), in 8-bit steps.
+double bodyLevel(int code) {
+  constexpr int kT = 13;
+  const VoiceImage& im = image();
+  std::size_t at = im.steady_segments[static_cast<std::size_t>(kT * kSegmentCodes + code)];
+  double energy = 0.0;
+  std::size_t count = 0;
+  while (im.segment_descriptors[at + 1] != kDescriptorEnd) {
+    const std::uint8_t* d = &im.segment_descriptors[at];
+    std::size_t offset = static_cast<std::size_t>(d[0]) << 16 | static_cast<std::size_t>(d[3]) << 8 | d[2];
+    std::uint8_t samples[256];
+    decodePeriod(im.waveform_data.data(), im.waveform_data.size(), offset, d[5], samples);
+    for (int i = 0; i < d[5]; ++i) energy += (samples[i] - 128.0) * (samples[i] - 128.0);
+    count += d[5];
+    at += kDescriptorSize;
+  }
+  return count ? std::sqrt(energy / static_cast<double>(count)) : 0.0;
+}
+
+TEST(VoiceBuild, PhonesKeepLevelsThatTheEightBitsCarry) {
+  // Vowels: IH..AO and AY..ER. Recorded as they were, IY came out at a third
+  // of AA's level, a few steps above the coding's, and SH louder than any vowel.
+  std::vector<int> vowels = {1, 3, 4, 5, 6, 7, 8, 9, 10, 37, 38, 39, 40, 41, 42, 43};
+  double quietest = 1e9, loudest = 0.0;
+  for (int v : vowels) {
+    quietest = std::min(quietest, bodyLevel(v));
+    loudest = std::max(loudest, bodyLevel(v));
+  }
+  EXPECT_GE(quietest, 12.0);
+  EXPECT_GE(quietest, 0.6 * loudest);
+  // Fricatives (f TH s SH v DH z ZH) and h: clear of the steps, below the vowels.
+  for (int c : {21, 22, 23, 24, 25, 26, 27, 28, 34}) {
+    EXPECT_GE(bodyLevel(c), 3.0) << phonemeEntry(c).name;
+    EXPECT_LT(bodyLevel(c), 0.75 * quietest) << phonemeEntry(c).name;
+  }
 }
 
 TEST(VoiceBuild, StopClosureIsSilentBetweenVowels) {

@@ -35,6 +35,7 @@ Kind kindOfCode(int code) { return kindOf(phone(code)); }
 constexpr int kReducedIH = 2;
 Kind bodyKindOfCode(int code) { return code == kReducedIH ? Kind::reduced : kindOfCode(code); }
 
+bool isVowel(Kind k) { return k == Kind::reduced || k == Kind::vowel || k == Kind::long_vowel; }
 bool isConsonant(Kind k) { return k == Kind::sonorant || k == Kind::fricative || k == Kind::stop || k == Kind::aspirate; }
 
 // Periods kept on each side of a diphone's boundary, by the kind of phone on
@@ -73,15 +74,35 @@ int bodyPeriods(Kind k) {
   }
 }
 
-// Noise is quiet beside vowels once the band ends at 4.2 kHz, where most of
-// a fricative's energy lies above: it is raised to stay clear of the 8-bit
-// steps and to keep its weight beside the vowels.
+// Stops keep their recorded closures, and their bursts and aspiration are
+// raised: noise is quiet beside vowels once the band ends at 4.2 kHz, where
+// most of its energy lies above. Noise at a vowel's edge keeps its level.
 double noiseGain(Kind k, bool voiced) {
   switch (k) {
     case Kind::fricative: return voiced ? 1.6 : 2.5;
     case Kind::aspirate: return voiced ? 1.0 : 2.0;
     case Kind::stop: return voiced ? 1.0 : 2.5;
     default: return 1.0;
+  }
+}
+
+// The level (RMS, in 8-bit steps) each kind of phone is brought to, measured
+// on the middle of the phone. The recordings' own levels span more than the
+// 8 bits hold: a high vowel such as IY came out at a third of AA's level,
+// barely above the coding's steps, while SH, raised with all noise, was
+// louder than any vowel, and a listener heard a stop's burst in it.
+double levelTarget(const std::string& name, Kind k) {
+  switch (k) {
+    case Kind::reduced:
+    case Kind::vowel:
+    case Kind::long_vowel: return 20.0;
+    case Kind::sonorant: return name == "m" || name == "n" || name == "ng" ? 9.0 : 11.0;
+    case Kind::fricative:
+      if (name == "s" || name == "z") return 8.0;
+      if (name == "sh" || name == "zh") return 9.0;
+      return name == "dh" ? 5.0 : 6.0;
+    case Kind::aspirate: return 5.0;
+    default: return 0.0;
   }
 }
 
@@ -121,6 +142,9 @@ constexpr double kVoicedCrossings = 0.3;  // zero crossings per sample below thi
 constexpr int kOnsetSilence = 48;
 constexpr int kPauseLength = 100;
 constexpr int kPausePeriods = 6;
+constexpr double kMinPhoneGain = 0.3;
+constexpr double kMaxPhoneGain = 4.0;
+constexpr int kNoiseOnsetSamples = 250;  // about 30 ms
 
 Period silence(int length) { return {false, std::vector<std::uint8_t>(static_cast<std::size_t>(length), 128)}; }
 
@@ -152,6 +176,20 @@ Period voicedPeriod(std::vector<double> x) {
   for (int i = 0; i < kFadeOut && i < static_cast<int>(n); ++i) x[n - 1 - i] *= double(i) / kFadeOut;
   if (x.size() < static_cast<std::size_t>(kVoicedMin)) x.resize(kVoicedMin, 0.0);
   return {true, quantise(x)};
+}
+
+// Noise that starts at full strength out of silence sounds like the burst
+// of a stop: a fricative or h after a pause rises over its first samples.
+void fadeIn(PeriodList& periods, int length) {
+  int at = 0;
+  for (Period& p : periods) {
+    for (std::uint8_t& v : p.samples) {
+      if (at >= length) return;
+      double g = (at + 1.0) / (length + 1.0);
+      v = static_cast<std::uint8_t>(std::lround(128 + (v - 128) * g));
+      ++at;
+    }
+  }
 }
 
 // Appends a stretch of digital silence, merged with silence before it.
@@ -235,6 +273,7 @@ bool RecordedVoice::load(const std::string& database_path, std::string& error) {
   std::size_t k = magnitudes.size() - magnitudes.size() / 100000 - 1;
   std::nth_element(magnitudes.begin(), magnitudes.begin() + static_cast<long>(k), magnitudes.end());
   gain_ = kPeak / std::max(1.0, magnitudes[k]);
+  levelPhones();
   return true;
 }
 
@@ -311,7 +350,11 @@ void RecordedVoice::appendPeriods(PeriodList& out, const std::string& name, Side
     std::vector<double> x(samples.begin() + start, samples.begin() + end);
     for (double& v : x) v *= gain_;
     bool voiced = crossingRate(x) < kVoicedCrossings;
-    for (double& v : x) v *= noiseGain(kind, voiced);
+    // Noise at the edge of a vowel or sonorant (the frication or aspiration
+    // before it) keeps its recorded level: the vowel's gain would make it a burst.
+    bool noisy_edge = !voiced && (isVowel(kind) || kind == Kind::sonorant);
+    double g = kind == Kind::stop || noisy_edge ? noiseGain(kind, voiced) : phone_gains_[static_cast<std::size_t>(code)];
+    for (double& v : x) v *= g;
     if (rms(x) < kSilentRms) {
       appendSilence(out, static_cast<int>(x.size()));
     } else if (voiced) {
@@ -327,11 +370,43 @@ void RecordedVoice::appendPeriods(PeriodList& out, const std::string& name, Side
   }
 }
 
+// Each phone's gain brings the middle of the phone to its kind's level,
+// without its loudest sample passing kPeak; stops keep their recorded
+// closures and bursts.
+void RecordedVoice::levelPhones() {
+  phone_gains_.assign(kPhonemeCount + 1, 1.0);
+  for (int code = 1; code <= kPhonemeCount; ++code) {
+    std::string p = phone(code);
+    Kind k = kindOf(p);
+    double target = levelTarget(p, k);
+    if (target <= 0.0) continue;
+    const Diphone& d = diphones_.at(bodySource(p));
+    int periods = bodyPeriods(k) + 1;
+    double energy = 0.0, peak = 0.0;
+    long count = 0;
+    for (int j = 0; j < periods && j + 1 < static_cast<int>(d.cuts.size()); ++j)
+      for (long i = d.cuts[static_cast<std::size_t>(j)]; i < d.cuts[static_cast<std::size_t>(j) + 1]; ++i) {
+        double v = d.speech.samples[static_cast<std::size_t>(i)] * gain_;
+        energy += v * v;
+        peak = std::max(peak, std::fabs(v));
+        ++count;
+      }
+    if (count == 0 || energy <= 0.0) continue;
+    double level = std::sqrt(energy / static_cast<double>(count));
+    phone_gains_[static_cast<std::size_t>(code)] =
+        std::clamp(std::min(target / level, kPeak / peak), kMinPhoneGain, kMaxPhoneGain);
+  }
+}
+
+std::string RecordedVoice::bodySource(const std::string& p) const {
+  return diphones_.count(p + "-pau") ? p + "-pau" : p + "-ax";
+}
+
 PeriodList RecordedVoice::body(int code) const {
   std::string p = phone(code);
   Kind k = kindOf(p);
   PeriodList out;
-  std::string source = diphones_.count(p + "-pau") ? p + "-pau" : p + "-ax";
+  std::string source = bodySource(p);
   if (k == Kind::stop) {
     // The middle of a closure: silence, or the voice bar of a voiced stop.
     PeriodList closure;
@@ -371,5 +446,7 @@ PeriodList RecordedVoice::steady(int from, int to) const {
   appendPeriods(out, d, afterBoundary(d, periodsKept(kindOfCode(to)).after, true), to);
   PeriodList rest = body(to);
   out.insert(out.end(), rest.begin(), rest.end());
+  Kind k = kindOfCode(to);
+  if (k == Kind::fricative || k == Kind::aspirate) fadeIn(out, kNoiseOnsetSamples);
   return out;
 }

@@ -50,6 +50,8 @@ class RecordedVoice {
   Side beforeBoundary(const std::string& diphone, int count, bool into_pause) const;
   Side afterBoundary(const std::string& diphone, int count, bool from_pause) const;
   PeriodList body(int code) const;
+  std::string bodySource(const std::string& phone) const;
+  void levelPhones();
 
   struct Diphone {
     DiphoneSpeech speech;
@@ -59,4 +61,5 @@ class RecordedVoice {
   std::map<std::string, Diphone> diphones_;
   std::unique_ptr<Resampler> resampler_;
   double gain_ = 1.0;  // linear sample value to 8-bit steps
+  std::vector<double> phone_gains_;  // by phoneme code, on top of gain_
 };
