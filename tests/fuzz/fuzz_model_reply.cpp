@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "app/src/app_state.h"
+#include "core/alloc.h"
 #include "app/src/reply_stage.h"
 #include "app/src/speech_worker.h"
 #include "reply/ollama.h"
@@ -97,10 +98,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view reply(reinterpret_cast<const char*>(data + 1), size - 1);
   const bool raw = flags & 1;
   g_body = answerBody(reply, raw);
-  auto scratch = std::pmr::new_delete_resource();
   // A raw reply that is no JSON string gets the fixed error reply; only the
   // readable ones are worth the way to the voice.
-  if (raw && !zv::parseChatResponse(g_body, scratch).ok()) return 0;
+  if (raw) {
+    zv::Arena scratch{std::pmr::new_delete_resource()};
+    if (!zv::parseChatResponse(g_body, &scratch).ok()) return 0;
+  }
 
   auto app = std::make_unique<zv::AppState>();
   app->to_main.init(app->gpa);
@@ -118,7 +121,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   zv::ReplyContext context;
   context.brains = kBrains;
-  context.random = [](int min, int) { return min; };
+  unsigned seed = 1;
+  context.random = [&seed](int min, int max) {
+    seed = seed * 1103515245u + 12345u;
+    return min + static_cast<int>(seed % static_cast<unsigned>(max - min + 1));
+  };
   zv::Result<zv::CommandReply> answer = zv::replyStage(*app, context, "hello");
   if (!answer.ok()) {
     if (answer.error() != zv::Error::OutOfMemory) std::abort();
