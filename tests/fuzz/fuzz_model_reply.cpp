@@ -98,9 +98,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view reply(reinterpret_cast<const char*>(data + 1), size - 1);
   const bool raw = flags & 1;
   g_body = answerBody(reply, raw);
-  // A raw reply that is no JSON string gets the fixed error reply; only the
-  // readable ones are worth the way to the voice.
-  if (raw) {
+  // An answer the brain cannot read (a raw reply that is no JSON string, or
+  // one that is not UTF-8) gets the fixed error reply: only the readable ones
+  // are worth the way to the voice.
+  {
     zv::Arena scratch{std::pmr::new_delete_resource()};
     if (!zv::parseChatResponse(g_body, &scratch).ok()) return 0;
   }
