@@ -15,6 +15,8 @@ inline constexpr std::size_t kBrainCount = 2;
 // 0: the rule brain over the speech pack (reassemble);
 // 1: the local language-model server (ollamaReply).
 extern const BrainFn brains[kBrainCount];
+// The number of the local-model brain, whose replies come from outside.
+inline constexpr std::size_t kModelBrain = 1;
 
 // A copy of `text` on `alloc`, or OutOfMemory. An empty text allocates
 // nothing.

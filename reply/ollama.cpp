@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "reply/brains.h"
 #include "reply/json_reader.h"
+#include "reply/model_text.h"
 #include "reply/ollama_http.h"
 
 namespace zv {
@@ -192,27 +193,26 @@ Result<BrainReply> fixedReply(std::string_view text, std::pmr::memory_resource* 
 
 }  // namespace
 
-Result<BrainReply> withoutVoiceMarkup(std::string_view text, std::pmr::memory_resource* alloc) {
-  if (text.find("<<") == std::string_view::npos && text.find(">>") == std::string_view::npos) {
-    return BrainReply(text);
+Result<BrainReply> answerFromBody(ChatHistory& history, std::string_view endpoint,
+                                  std::string_view body, std::pmr::memory_resource* alloc) {
+  Result<std::string_view> content = parseChatResponse(body, alloc);
+  if (!content) {
+    if (content.error() == Error::OutOfMemory) return Error::OutOfMemory;
+    // A server that answers with garbage is a failed exchange like any other:
+    // the doctor says so and the session goes on.
+    std::string line = "ollama: unreadable answer from ";
+    line += endpoint;
+    line += ": ";
+    line += errorName(content.error());
+    logError(line);
+    history.removeLast();
+    return fixedReply(kOllamaErrorReply, alloc);
   }
-  try {
-    std::pmr::string out(alloc);
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      const bool doubled = i + 1 < text.size() && text[i + 1] == text[i];
-      if (doubled && (text[i] == '<' || text[i] == '>')) {
-        ++i;  // the pair is dropped; an odd one left over is a plain sign
-      } else {
-        out.push_back(text[i]);
-      }
-    }
-    Result<std::string_view> copy = copyText(alloc, out);
-    if (!copy) return copy.error();
-    return BrainReply(*copy);
-  } catch (const std::bad_alloc&) {
-    return Error::OutOfMemory;
-  }
+  ZV_TRY(history.append("assistant", *content));
+  history.trim();
+  Result<std::string_view> reply = cleanModelReply(*content, alloc);
+  if (!reply) return reply.error();
+  return BrainReply(*reply);
 }
 
 Result<BrainReply> ollamaReplyWith(ChatHistory& history, const OllamaOptions& options,
@@ -235,31 +235,18 @@ Result<BrainReply> ollamaReplyWith(ChatHistory& history, const OllamaOptions& op
     history.removeLast();
     return fixedReply(kOllamaUnreachableReply, alloc);
   }
+  // An error answer is not read: whatever its head says of its body, it
+  // gets the error reply and no log line.
+  if (http.status < 200 || http.status > 299) {
+    history.removeLast();
+    return fixedReply(kOllamaErrorReply, alloc);
+  }
   if (http.body_too_large) {
     logError("ollama: response body larger than the limit, refused");
     history.removeLast();
     return fixedReply(kOllamaErrorReply, alloc);
   }
-  if (http.status < 200 || http.status > 299) {
-    history.removeLast();
-    return fixedReply(kOllamaErrorReply, alloc);
-  }
-  Result<std::string_view> content = parseChatResponse(http.body, alloc);
-  if (!content) {
-    if (content.error() == Error::OutOfMemory) return Error::OutOfMemory;
-    // A server that answers with garbage is a failed exchange like any other:
-    // the doctor says so and the session goes on.
-    std::string line = "ollama: unreadable answer from ";
-    line += options.endpoint;
-    line += ": ";
-    line += errorName(content.error());
-    logError(line);
-    history.removeLast();
-    return fixedReply(kOllamaErrorReply, alloc);
-  }
-  ZV_TRY(history.append("assistant", *content));
-  history.trim();
-  return withoutVoiceMarkup(*content, alloc);
+  return answerFromBody(history, options.endpoint, http.body, alloc);
 }
 
 Result<BrainReply> ollamaReply(Io* io, std::string_view input, std::pmr::memory_resource* alloc) {

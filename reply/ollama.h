@@ -90,17 +90,19 @@ Result<std::string_view> parseChatResponse(std::string_view body, std::pmr::memo
 // "error: ollama: failed to reach <url>: <ErrorName>".
 void logOllamaUnreachable(std::string_view url, Error e);
 
-// The model's text with every "<<" and ">>" dropped: it comes from outside
-// and must not steer the doctor's voice, so no voice command can open, close
-// or outlive it. A text without them is given back as it is.
-Result<BrainReply> withoutVoiceMarkup(std::string_view text, std::pmr::memory_resource* alloc);
+// The brain's part once a success has come from `endpoint`: `body` read as a
+// chat response, the model's text kept in `history` as it came and returned
+// as cleanModelReply gives it (model_text.h). A body that cannot be read is
+// logged and answered with the error reply, and the line (the history's last
+// entry) is taken out.
+Result<BrainReply> answerFromBody(ChatHistory& history, std::string_view endpoint,
+                                  std::string_view body, std::pmr::memory_resource* alloc);
 
 // The brain on an explicit history and server. A failed exchange, an error
 // status, a body over the size limit or a malformed body are answered with
 // the fixed replies, and the line is then not kept in the history. `io`, when
 // given, watches the wait (Io in ollama_http.h); an exchange it gives up on
-// returns Canceled, the line not kept. The model's reply is kept in the
-// history as it came and returned without voice markup.
+// returns Canceled, the line not kept. A success is answered by answerFromBody.
 Result<BrainReply> ollamaReplyWith(ChatHistory& history, const OllamaOptions& options,
                                    std::string_view input, std::pmr::memory_resource* alloc,
                                    Io* io = nullptr);

@@ -27,7 +27,11 @@ struct Sink {
   std::size_t limit;
   bool out_of_memory = false;
   bool refused_encoding = false;
+  long status = 0;            // of the last status line read
+  bool error_status = false;  // the head of an answer outside 200..299 was read
 };
+
+bool isSuccess(long status) { return status >= 200 && status <= 299; }
 
 // One coding named in a Content-Encoding or Transfer-Encoding header: one we
 // asked for, no coding at all, or (for a transfer) chunked framing.
@@ -48,12 +52,26 @@ bool codingsAccepted(std::string_view list, bool transfer) {
 }
 
 // libcurl undoes every coding it knows, asked for or not (brotli among them):
-// a body coded otherwise than we asked is stopped at its header.
+// a body coded otherwise than we asked is stopped at its header. Only the
+// body of a success is read, so only a success has its coding checked: an
+// answer with any other status is stopped once its head is read, and the
+// brain gives the error reply for it whatever the head says of its body.
 std::size_t checkHeader(char* data, std::size_t size, std::size_t count, void* user) {
   auto* sink = static_cast<Sink*>(user);
   std::string_view line(data, size * count);
+  if (long status = statusOfLine(line)) {
+    sink->status = status;  // an interim 1xx answer is followed by the real one
+    return line.size();
+  }
+  if (trimSet(line, "\r\n").empty()) {
+    if (sink->status >= 200 && !isSuccess(sink->status)) {
+      sink->error_status = true;
+      return 0;  // stops the transfer before the body
+    }
+    return line.size();
+  }
   std::size_t colon = line.find(':');
-  if (colon == std::string_view::npos) return line.size();
+  if (colon == std::string_view::npos || !isSuccess(sink->status)) return line.size();
   std::string_view name = line.substr(0, colon);
   bool content = equalFolded(name, "Content-Encoding");
   bool transfer = equalFolded(name, "Transfer-Encoding");
@@ -135,6 +153,18 @@ Result<CURLcode> runTransfer(CURL* curl, Io* io) {
 
 }  // namespace
 
+long statusOfLine(std::string_view line) {
+  if (!line.starts_with("HTTP/")) return 0;
+  std::size_t blank = line.find(' ');
+  if (blank == std::string_view::npos || line.size() - blank < 4) return 0;
+  long status = 0;
+  for (std::size_t i = blank + 1; i < blank + 4; ++i) {
+    if (line[i] < '0' || line[i] > '9') return 0;
+    status = status * 10 + (line[i] - '0');
+  }
+  return status;
+}
+
 HttpResult postJson(const OllamaOptions& options, std::string_view body,
                     std::pmr::memory_resource* alloc, Io* io) {
   HttpResult result{Error::None, 0, false, std::pmr::string(alloc)};
@@ -177,6 +207,8 @@ HttpResult postJson(const OllamaOptions& options, std::string_view body,
   Result<CURLcode> ran = runTransfer(curl, io);
   if (!ran) {
     result.error = ran.error();
+  } else if (sink.error_status) {
+    result.status = sink.status;
   } else if (*ran == CURLE_OK || result.body_too_large) {
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
   } else if (sink.out_of_memory) {

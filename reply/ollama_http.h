@@ -35,10 +35,16 @@ struct HttpResult {
 // fails the exchange with DecompressionFailed.
 inline constexpr const char* kAcceptedEncodings = "gzip, deflate, zstd";
 
+// The status code of an answer's status line ("HTTP/1.1 500 Oops\r\n" gives
+// 500); 0 for any other header line.
+long statusOfLine(std::string_view line);
+
 // POSTs `body` to options.endpoint with "Content-Type: application/json",
 // following no redirect, accepting gzip, deflate and zstd bodies, and giving up
 // after the options' connect and whole-exchange time-outs. A new connection
-// every call. `io` may be null.
+// every call. `io` may be null. An answer whose status is outside 200..299
+// gives that status and no error: its body is not read, whatever coding its
+// head names, and `body` stays empty.
 HttpResult postJson(const OllamaOptions& options, std::string_view body,
                     std::pmr::memory_resource* alloc, Io* io = nullptr);
 

@@ -2,54 +2,13 @@
 
 #include <array>
 #include <new>
+#include <utility>
+
+#include "core/utf8.h"
 
 namespace zv {
 
 namespace {
-
-// One decoded UTF-8 sequence: its code point, or none when malformed, and
-// how many bytes it took (at least one).
-struct Decoded {
-  char32_t cp;
-  std::size_t len;
-  bool ok;
-};
-
-bool isContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
-
-// Strict decoding: overlong forms, surrogates and values above U+10FFFF are
-// malformed. A malformed sequence takes its lead byte and the continuation
-// bytes that were valid so far, so the text resumes at the first byte that
-// could start something.
-Decoded decodeUtf8(std::string_view s, std::size_t i) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  std::size_t need;
-  char32_t cp;
-  char32_t min;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    need = 1, cp = b0 & 0x1F, min = 0x80;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    need = 2, cp = b0 & 0x0F, min = 0x800;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    need = 3, cp = b0 & 0x07, min = 0x10000;
-  } else {
-    return {0, 1, false};
-  }
-  std::size_t len = 1;
-  for (; len <= need; ++len) {
-    if (i + len >= s.size()) return {0, len, false};
-    const auto b = static_cast<unsigned char>(s[i + len]);
-    if (!isContinuation(b)) return {0, len, false};
-    cp = (cp << 6) | (b & 0x3F);
-    // Reject overlong and out-of-range forms as soon as the second byte shows them.
-    if (len == 1 && ((b0 == 0xE0 && b < 0xA0) || (b0 == 0xED && b > 0x9F) ||
-                     (b0 == 0xF0 && b < 0x90) || (b0 == 0xF4 && b > 0x8F))) {
-      return {0, 1, false};
-    }
-  }
-  if (cp < min) return {0, len, false};
-  return {cp, len, true};
-}
 
 // Base letters of U+00C0..U+00FF; '*' marks the two signs (times, divide),
 // which have no letter, and '2' the letters read as two.
@@ -114,15 +73,6 @@ bool isUnicodeSpace(char32_t cp) {
          cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F || cp == 0x3000;
 }
 
-// Marks that sit on the letter before them, and characters that are never
-// seen: a reader passes over them.
-bool isSilentMark(char32_t cp) {
-  return (cp >= 0x300 && cp <= 0x36F) || (cp >= 0x1AB0 && cp <= 0x1AFF) ||
-         (cp >= 0x1DC0 && cp <= 0x1DFF) || (cp >= 0x20D0 && cp <= 0x20FF) ||
-         (cp >= 0xFE20 && cp <= 0xFE2F) || (cp >= 0xFE00 && cp <= 0xFE0F) || cp == 0xAD ||
-         (cp >= 0x200B && cp <= 0x200F) || (cp >= 0x2060 && cp <= 0x2064) || cp == 0xFEFF;
-}
-
 // What a reader says for one code point above ASCII: a short ASCII text,
 // empty for a silent mark, a blank when it has no reading.
 std::string_view readingOf(char32_t cp, std::array<char, 2>& scratch) {
@@ -183,7 +133,7 @@ Result<std::pmr::string> foldForSpeech(std::string_view text, std::pmr::memory_r
         out.push_back(text[i++]);
         continue;
       }
-      Decoded d = decodeUtf8(text, i);
+      Utf8Char d = decodeUtf8(text, i);
       out.append(d.ok ? readingOf(d.cp, scratch) : std::string_view(" "));
       i += d.len;
     }
@@ -191,6 +141,14 @@ Result<std::pmr::string> foldForSpeech(std::string_view text, std::pmr::memory_r
   } catch (const std::bad_alloc&) {
     return Error::OutOfMemory;
   }
+}
+
+Result<std::string_view> synthInput(std::string_view text, std::pmr::string& storage) {
+  if (isAsciiText(text)) return text;
+  Result<std::pmr::string> folded = foldForSpeech(text, storage.get_allocator().resource());
+  if (!folded) return folded.error();
+  storage = std::move(*folded);
+  return std::string_view(storage);
 }
 
 std::string_view nextSpeechPiece(std::string_view text, std::size_t& pos, std::size_t max_len) {
@@ -213,7 +171,7 @@ std::string_view nextSpeechPiece(std::string_view text, std::size_t& pos, std::s
     cut = at_sentence ? at_sentence : at_blank;
     if (cut == 0) {
       cut = max_len;
-      while (cut > 1 && isContinuation(static_cast<unsigned char>(text[start + cut]))) --cut;
+      while (cut > 1 && isUtf8Continuation(static_cast<unsigned char>(text[start + cut]))) --cut;
     }
   }
   pos = start + cut;

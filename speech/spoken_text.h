@@ -30,6 +30,10 @@ Result<std::pmr::string> foldForSpeech(std::string_view text, std::pmr::memory_r
 // True when every byte is below 128.
 bool isAsciiText(std::string_view text);
 
+// What the synthesizer is given to read for `text`: the text itself when it
+// is all ASCII, the usual case, else its fold, kept in `storage`.
+Result<std::string_view> synthInput(std::string_view text, std::pmr::string& storage);
+
 // The next piece of `text` from `pos` (blanks before it skipped), at most
 // `max_len` bytes: cut after the last sentence end (with its closing quotes
 // or brackets) that the window holds, else at its last whitespace, else

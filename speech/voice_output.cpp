@@ -90,15 +90,11 @@ Status speakPieces(const VoiceSettingsWord& word, std::span<const std::string_vi
   ZV_TRY(bringEngineUpToDate(worker_cache, api, word.load()));
   for (std::string_view text : texts) {
     // The synthesizer reads ASCII: what it is given is the text as a reader
-    // would say it. Plain ASCII, the usual case, is spoken as it stands.
+    // would say it.
     std::pmr::string folded(allocator);
-    if (!isAsciiText(text)) {
-      Result<std::pmr::string> spoken = foldForSpeech(text, allocator);
-      if (!spoken) return spoken.error();
-      folded = std::move(*spoken);
-      text = folded;
-    }
-    SpokenSound r = synthesizeSound(allocator, api, worker_cache.engine, text, word.load());
+    Result<std::string_view> input = synthInput(text, folded);
+    if (!input) return input.error();
+    SpokenSound r = synthesizeSound(allocator, api, worker_cache.engine, *input, word.load());
     if (r.error != Error::None) return r.error;
     if (!r.loaded) continue;
     PlaySound(r.sound);

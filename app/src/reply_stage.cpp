@@ -7,6 +7,7 @@
 #include "app/src/app_state.h"
 #include "app/src/speech_worker.h"
 #include "reply/garbage.h"
+#include "reply/model_text.h"
 #include "reply/round_robin.h"
 
 namespace zv {
@@ -52,6 +53,18 @@ void pickNewBackground(AppState& app, const RandomFn& random) {
     chosen = random_background_choices[random(0, 5)];
   } while (chosen == app.bg_color);
   app.bg_color = chosen;
+}
+
+// A model's reply is cleaned of voice markup by its brain, but finishing may
+// bring two signs together again (a marker replaced by a text that starts or
+// ends with one, or by nothing): the finished text is cleaned once more.
+Result<CommandReply> finishModelReply(AppState& app, const ReplyContext& context,
+                                      std::string_view reply) {
+  Result<CommandReply> finished = finishReply(app, context, reply);
+  if (!finished || finished->kind != CommandReplyKind::text) return finished;
+  Result<std::string_view> clean = withoutVoiceMarkup(finished->text, &app.arena);
+  if (!clean) return clean.error();
+  return CommandReply::ofText(*clean);
 }
 
 Result<CommandReply> tagReply(AppState& app, const ReplyContext& context, std::string_view tag) {
@@ -102,7 +115,10 @@ Result<CommandReply> replyStage(AppState& app, const ReplyContext& context,
 
   Result<BrainReply> answer = context.brains[app.brain](context.io, folded, &app.arena);
   if (!answer) return answer.error();
-  if (*answer) return finishReply(app, context, **answer);
+  if (*answer) {
+    if (app.brain == kModelBrain) return finishModelReply(app, context, **answer);
+    return finishReply(app, context, **answer);
+  }
 
   if (folded.size() <= kShortLineBytes) return tagReply(app, context, "<too-short>");
   return tagReply(app, context, isGarbageLine(folded));

@@ -225,6 +225,34 @@ TEST_F(ReplyStage, MarkersNameTopicAndMemory) {
   EXPECT_EQ(finish("HI ~!"), CommandReply::ofText("HI !"));
 }
 
+// Finishing puts texts of its own into a model's reply: whatever they bring
+// together, the model's reply leaves the stage without voice markup. A rule
+// brain's text, which is the pack's own, keeps its markup.
+TEST_F(ReplyStage, FinishingBringsNoMarkupIntoAModelsReply) {
+  struct Case {
+    std::string_view reply, model, rule;
+  };
+  const Case cases[] = {
+      {"<~<D9 PAUSE.", "D9 PAUSE.", "<<D9 PAUSE."},  // an empty name
+      {"<@S0 SLOW.", "S0 SLOW.", "<<S0 SLOW."},      // a phrase that begins with a sign
+      {"HELLO.", "HELLO.", "HELLO."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reply);
+    for (std::uint64_t brain : {std::uint64_t{0}, std::uint64_t{kModelBrain}}) {
+      app().brain = brain;
+      app().name_len = 0;
+      app().memory.clear();
+      app().memory.push("<");
+      app().arena.reset();
+      FakeBrain::next = BrainReply(c.reply);
+      Result<CommandReply> r = replyStage(app(), context, "a line");
+      ASSERT_TRUE(r.ok());
+      EXPECT_EQ(*r, CommandReply::ofText(brain == kModelBrain ? c.model : c.rule)) << describe(*r);
+    }
+  }
+}
+
 // Brain 0 of the program's table is the rule brain over the session's pack.
 TEST_F(ReplyStage, TheProgramsTableReachesTheRuleBrain) {
   context.brains = brains;

@@ -90,17 +90,35 @@ TEST_F(ModelSpeech, ModelMarkupNeitherSpeaksNorOutlivesTheReply) {
       {"<<D9 pause.", "D9 pause."},
       {"<<T1 <<V9 <<P9 loud >> and then >> >> more >>>", "T1 V9 P9 loud  and then   more >"},
       {"<<~AAbAA> raw", "~AAbAA> raw"},
+      // What stripping one pair, or the fold, removes brings no other pair together.
+      {"<>><D9 pause.", "D9 pause."},
+      {"<\\u200b<D9 pause.", "D9 pause."},
+      {"<\\u00ad<D9 pause.", "D9 pause."},
+      {"<\\u0301<D9 pause.", "D9 pause."},
+      {"<\\u0000<S0 slow speech never closed.", "S0 slow speech never closed."},
       {"x <<< y and a < b or c >= d", "x < y and a < b or c >= d"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.content);
     const std::string reply = ask(c.content);
     EXPECT_EQ(reply, c.shown);
-    EXPECT_EQ(history.messages().back().content, c.content) << "the conversation keeps what was said";
+    if (c.content.find('\\') == std::string::npos) {
+      EXPECT_EQ(history.messages().back().content, c.content) << "the conversation keeps what was said";
+    }
     Voice voice;
     voice.say(reply);
     EXPECT_EQ(voice.say(next), next_alone);
   }
+}
+
+// A NUL in the model's JSON is gone from the reply: what is shown (where a
+// NUL would end the line) is all that is spoken, and all of it is.
+TEST_F(ModelSpeech, ControlBytesAreNeitherShownNorSpoken) {
+  const std::string reply = ask("Hello\\u0000 there,\\u0007 how are\\tyou?");
+  EXPECT_EQ(reply, "Hello there, how are you?");
+  Voice fresh;
+  Voice voice;
+  EXPECT_EQ(voice.say(reply), fresh.say("Hello there, how are you?"));
 }
 
 // The instrument sees carrying over: the user's own "say" keeps its inline

@@ -318,6 +318,61 @@ TEST_F(OllamaBrain, BrokenExchangesAreUnreachable) {
   }
 }
 
+// The status comes before the coding: an answer outside 200..299 is not
+// read, so whatever its head says of its body it gets the error reply, and
+// nothing is logged.
+TEST_F(OllamaBrain, AnErrorStatusGetsTheErrorReplyWhateverItsCoding) {
+  struct Case {
+    int status;
+    std::string headers;
+    std::string body;
+  };
+  const std::string body = chatAnswer("NOT THIS");
+  const Case cases[] = {
+      {500, "Content-Encoding: br\r\n", brotliStream(body)},
+      {302, "Location: /elsewhere\r\nContent-Encoding: br\r\n", brotliStream(body)},
+      {404, "Content-Encoding: compress\r\n", body},
+      {503, "Content-Encoding: gzip\r\n", "not gzip at all"},
+      {500, "", std::string(5000, 'x')},  // over the size limit
+  };
+  options.max_body_bytes = 2000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    SCOPED_TRACE(c.headers);
+    TestHttpServer server(fixed(httpResponse(c.status, c.body, c.headers)));
+    EXPECT_EQ(ask(server.url(), "a line"), kOllamaErrorReply);
+    EXPECT_EQ(log, "");
+    EXPECT_EQ(history.size(), 1u);  // only the system message
+  }
+}
+
+// An interim answer is not the status: the answer after it is read.
+TEST_F(OllamaBrain, AnInterimAnswerIsFollowedByTheRealOne) {
+  TestHttpServer server(fixed("HTTP/1.1 100 Continue\r\n\r\n" +
+                              httpResponse(200, compressed(chatAnswer("AFTER"), true),
+                                           "Content-Encoding: gzip\r\n")));
+  EXPECT_EQ(ask(server.url(), "hi"), "AFTER");
+  EXPECT_EQ(log, "");
+}
+
+TEST(OllamaHttp, StatusOfLine) {
+  struct Case {
+    std::string_view line;
+    long status;
+  };
+  const Case cases[] = {
+      {"HTTP/1.1 500 Internal Server Error\r\n", 500},
+      {"HTTP/1.0 204\r\n", 204},
+      {"HTTP/2 302 Found\r\n", 302},
+      {"HTTP/1.1 100 Continue\r\n", 100},
+      {"Content-Encoding: br\r\n", 0},
+      {"HTTP/1.1 5x0 Odd\r\n", 0},
+      {"HTTP/1.1 50", 0},
+      {"\r\n", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(statusOfLine(c.line), c.status) << c.line;
+}
+
 TEST_F(OllamaBrain, SlowServerTimesOut) {
   std::atomic<TestHttpServer*> self{nullptr};
   TestHttpServer server([&self](const std::string&) {
