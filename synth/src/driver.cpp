@@ -337,3 +337,13 @@ SynthError sendPieces(FrontEndMachine& m) {
   if (m.send_buffer.count() > 0) return send();
   return SynthError::ok;
 }
+
+SynthError flushPass(FrontEndMachine& m) {
+  if (m.piece_callback.function == nullptr) return SynthError::range_error;
+  if (m.phoneme_buffer.count() > 0) {
+    applyIntonation(m);
+    if (SynthError e = sendPieces(m); e != SynthError::ok) return e;
+  }
+  takeOverflow(m);
+  return SynthError::ok;
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "synth/src/front_machine.h"
 #include "synth/src/synth_error.h"
@@ -10,5 +11,11 @@
 // The value of a count-prefixed digit string modulo 65,536; 0 when it is
 // empty or holds anything but the digits 0..9.
 std::uint16_t digitStringValue(const CountedBuffer& digits);
+
+// Appends the phoneme text of number words. A number has no length limit of
+// its own: when the overflow buffer cannot take the next word, what the pass
+// holds is spoken first (flushPass), so a digit run of any length is read
+// whole.
+SynthError appendNumberWords(FrontEndMachine& m, std::string_view text);
 
 // readNumberToken and speakNumber are declared in front_hooks.h.

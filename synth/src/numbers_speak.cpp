@@ -1,6 +1,7 @@
 // speakNumber: one digit string to words in one of the number modes.
 #include <string_view>
 
+#include "synth/src/driver.h"
 #include "synth/src/front_hooks.h"
 #include "synth/src/numbers.h"
 #include "synth/src/numbers_words.h"
@@ -26,7 +27,7 @@ class Speaker {
  public:
   Speaker(FrontEndMachine& m, NumberMode mode) : m_(m), mode_(mode) {}
 
-  SynthError say(std::string_view text) { return appendPhonemes(m_, text); }
+  SynthError say(std::string_view text) { return appendNumberWords(m_, text); }
 
   SynthError digitRule(int d) {
     if (mode_ == NumberMode::ordinal && d <= 5) return say(w::kOrdinal[d]);
@@ -138,6 +139,14 @@ bool readsAsYear(const FrontEndMachine& m, const Digits& d) {
 }
 
 }  // namespace
+
+SynthError appendNumberWords(FrontEndMachine& m, std::string_view text) {
+  constexpr int kOverflowCapacity = 255;
+  if (m.overflowCount() + static_cast<int>(text.size()) > kOverflowCapacity) {
+    if (SynthError e = flushPass(m); e != SynthError::ok) return e;
+  }
+  return appendPhonemes(m, text);
+}
 
 std::uint16_t digitStringValue(const CountedBuffer& digits) {
   if (digits.count() == 0) return 0;
