@@ -32,7 +32,8 @@ void applyIntonation(FrontEndMachine& m);
 SynthError sendPieces(FrontEndMachine& m);
 
 // Speaks what the pass has written so far (contour, then pieces) and starts
-// phoneme_buffer again with the overflow, in the middle of a token. For a
-// token whose text outgrows the overflow buffer, such as a long digit run
-// read digit by digit. A range error when no piece callback is set.
+// phoneme_buffer again as a pass starts (replayed runs, then the overflow),
+// in the middle of a token. For a token whose text outgrows the overflow
+// buffer: a long digit run read digit by digit. A range error when no piece
+// callback is set.
 SynthError flushPass(FrontEndMachine& m);

@@ -12,10 +12,10 @@
 // empty or holds anything but the digits 0..9.
 std::uint16_t digitStringValue(const CountedBuffer& digits);
 
-// Appends the phoneme text of number words. A number has no length limit of
-// its own: when the overflow buffer cannot take the next word, what the pass
-// holds is spoken first (flushPass), so a digit run of any length is read
-// whole.
-SynthError appendNumberWords(FrontEndMachine& m, std::string_view text);
+// Appends the word of one digit of a number read digit by digit. Such a
+// number has no length limit: once the overflow buffer is nearly full, what
+// the pass holds is spoken first and a new pass begins (flushPass), so a
+// digit run of any length is read whole.
+SynthError appendDigitWord(FrontEndMachine& m, std::string_view word);
 
 // readNumberToken and speakNumber are declared in front_hooks.h.

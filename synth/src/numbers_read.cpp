@@ -20,7 +20,7 @@ constexpr CharClass kLetterClass = makeCharClass("AZ");
 
 bool isDigit(int c) { return c >= '0' && c <= '9'; }
 
-SynthError say(FrontEndMachine& m, std::string_view text) { return appendNumberWords(m, text); }
+SynthError say(FrontEndMachine& m, std::string_view text) { return appendPhonemes(m, text); }
 
 // Reads the digit run at current_char into `dest`; its value as signed.
 std::int16_t readDigits(FrontEndMachine& m, CountedBuffer& dest, SynthError& e) {

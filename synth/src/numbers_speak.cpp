@@ -27,7 +27,7 @@ class Speaker {
  public:
   Speaker(FrontEndMachine& m, NumberMode mode) : m_(m), mode_(mode) {}
 
-  SynthError say(std::string_view text) { return appendNumberWords(m_, text); }
+  SynthError say(std::string_view text) { return appendPhonemes(m_, text); }
 
   SynthError digitRule(int d) {
     if (mode_ == NumberMode::ordinal && d <= 5) return say(w::kOrdinal[d]);
@@ -82,9 +82,10 @@ class Speaker {
     }
   }
 
+  // Digit by digit has no length limit: see appendDigitWord.
   SynthError eachDigit(const Digits& d) {
     for (int i = 0; i < d.n; ++i) {
-      SynthError e = say(w::kCardinal[d.at(i)]);
+      SynthError e = appendDigitWord(m_, w::kCardinal[d.at(i)]);
       if (e != SynthError::ok) return e;
     }
     return SynthError::ok;
@@ -140,12 +141,14 @@ bool readsAsYear(const FrontEndMachine& m, const Digits& d) {
 
 }  // namespace
 
-SynthError appendNumberWords(FrontEndMachine& m, std::string_view text) {
-  constexpr int kOverflowCapacity = 255;
-  if (m.overflowCount() + static_cast<int>(text.size()) > kOverflowCapacity) {
+SynthError appendDigitWord(FrontEndMachine& m, std::string_view word) {
+  // The overflow buffer holds 255 characters; a new pass also starts with
+  // the runs it replays, so the pass is spoken while they still fit.
+  constexpr int kOverflowRoom = 255 - 48;
+  if (m.overflowCount() > 0 && m.overflowCount() + static_cast<int>(word.size()) > kOverflowRoom) {
     if (SynthError e = flushPass(m); e != SynthError::ok) return e;
   }
-  return appendPhonemes(m, text);
+  return appendPhonemes(m, word);
 }
 
 std::uint16_t digitStringValue(const CountedBuffer& digits) {

@@ -275,4 +275,13 @@ TEST(SpeakChunk, DigitRunsOfAnyLengthAreSpokenWhole) {
   }
 }
 
+// Where the digits outgrow a pass, a new pass begins as any pass does: a
+// voice left open is replayed, so every piece keeps the raised pitch.
+TEST(SpeakChunk, ALongDigitRunKeepsTheVoiceOfAnOpenRun) {
+  FrontFixture f;
+  ASSERT_EQ(f.speak("<<P9 " + std::string(300, '7')), SynthError::ok);
+  ASSERT_GT(f.pieces().size(), 5u);
+  for (const Piece& p : f.pieces()) EXPECT_EQ(p.text.substr(0, 1), "9") << f.joinedPieces();
+}
+
 }  // namespace
