@@ -102,16 +102,21 @@ def quit_cleanly(prog):
 
 
 def case_unspeakable(prog):
-    s = S.Session(prog)
-    start_session(prog, s)
-    # Sixty capital Ws, spelled letter by letter, are more than the voice can
-    # read as one word: the answer is shown, the failure logged, and the
-    # input line comes back all the same.
-    answered(prog, s, "unspeakable", "say " + "W" * 60)
-    assert "error: ZorvathSayFailed" in prog.stderr_text(), prog.stderr_text()[-2000:]
-    # The doctor still speaks after it.
-    answered(prog, s, "after", "calc 2+2")
-    err, out = quit_cleanly(prog)
+    # A model reply of sixty capital Ws, spelled letter by letter, is more
+    # than the voice can read as one word: the answer is shown, the failure
+    # logged, and the input line comes back all the same.
+    model = FakeModel(["W" * 60])
+    try:
+        s = S.Session(prog)
+        start_session(prog, s)
+        answered(prog, s, "brain", ".brain 1")
+        answered(prog, s, "unspeakable", "one")
+        assert "error: ZorvathSayFailed" in prog.stderr_text(), prog.stderr_text()[-2000:]
+        # The doctor still speaks after it.
+        answered(prog, s, "after", "calc 2+2")
+        err, out = quit_cleanly(prog)
+    finally:
+        model.close()
     audio = S.Audio(prog.audio, out)
     after = audio.seconds_of_sound(s.marks["after"])
     print("unspeakable: sound of the next answer %.2f s" % after)
