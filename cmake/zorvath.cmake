@@ -13,9 +13,10 @@ endif()
 option(ZV_WERROR "Treat warnings in our code as errors" ON)
 function(zv_warnings target)
   # GCC 12 at -O3 reports memcmp bounds it cannot prove inside the standard
-  # library's vector comparisons; those reports are false.
+  # library's vector comparisons; those reports are false. (Clang has no such
+  # warning, and rejects the unknown option.)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers
-                                           -Wno-stringop-overread)
+                                           $<$<CXX_COMPILER_ID:GNU>:-Wno-stringop-overread>)
   if(ZV_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

@@ -1,5 +1,5 @@
 """The long text of the speed comparisons: our own sentences, repeated in a
-fixed order to about 25,000 bytes.
+fixed order to about 25,000 bytes (or another size).
 
     python3 long_text.py OUT.txt
 """
@@ -17,11 +17,13 @@ SENTENCES = [
 ]
 
 
-def write_long_text(path):
+def write_long_text(path, size=25000):
     text = []
     i = 0
-    while sum(len(s) + 1 for s in text) < 25000:
+    length = 0
+    while length < size:
         text.append(SENTENCES[(i * 5) % len(SENTENCES)])
+        length += len(text[-1]) + 1
         i += 1
     with open(path, "w") as f:
         f.write(" ".join(text) + "\n")

@@ -19,13 +19,19 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from long_text import write_long_text  # noqa: E402
 
 
-def cpu_seconds(cmd):
+def child_usage(cmd):
+    """The kernel's resource usage of the finished child process."""
     p = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     _, status, usage = os.wait4(p.pid, 0)
     err = p.stderr.read().decode(errors="replace")
     p.stderr.close()
     if status != 0:
         raise RuntimeError("%s failed: %s" % (os.path.basename(cmd[0]), err.strip()[-300:]))
+    return usage
+
+
+def cpu_seconds(cmd):
+    usage = child_usage(cmd)
     return usage.ru_utime + usage.ru_stime
 
 

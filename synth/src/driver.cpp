@@ -83,20 +83,25 @@ void takeOverflow(FrontEndMachine& m) {
   m.clearOverflow();
 }
 
-}  // namespace
-
-SynthError translatePass(FrontEndMachine& m, std::uint16_t input_pos, bool has_lower, int* replayed) {
+// Starts a pass's phoneme text: the voice from the current record, then, in
+// plain mode with runs left open, the replayed runs, and what the previous
+// pass carried over.
+SynthError startPassText(FrontEndMachine& m, int* replayed) {
   *replayed = 0;
-  m.out_buffer = &m.phoneme_buffer;
-  m.setInputPos(input_pos);
   bool replay = m.plain_mode == 1 && m.saved_count != 0 && m.voiceDepth() > 0;
   if (replay) m.setVoiceDepth(0);
   startPassVoice(m);
-  if (replay) {
-    if (SynthError e = replaySavedRuns(m, replayed); e != SynthError::ok) return e;
-  } else {
-    takeOverflow(m);
-  }
+  if (replay) return replaySavedRuns(m, replayed);
+  takeOverflow(m);
+  return SynthError::ok;
+}
+
+}  // namespace
+
+SynthError translatePass(FrontEndMachine& m, std::uint16_t input_pos, bool has_lower, int* replayed) {
+  m.out_buffer = &m.phoneme_buffer;
+  m.setInputPos(input_pos);
+  if (SynthError e = startPassText(m, replayed); e != SynthError::ok) return e;
   m.clearOverflow();
   m.setChunkHasLower(has_lower ? 1 : 0);
   m.setWordAllCaps(1);
@@ -336,4 +341,14 @@ SynthError sendPieces(FrontEndMachine& m) {
   }
   if (m.send_buffer.count() > 0) return send();
   return SynthError::ok;
+}
+
+SynthError flushPass(FrontEndMachine& m) {
+  if (m.piece_callback.function == nullptr) return SynthError::range_error;
+  if (m.phoneme_buffer.count() > 0) {
+    applyIntonation(m);
+    if (SynthError e = sendPieces(m); e != SynthError::ok) return e;
+  }
+  int replayed = 0;
+  return startPassText(m, &replayed);
 }

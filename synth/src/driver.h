@@ -30,3 +30,10 @@ void applyIntonation(FrontEndMachine& m);
 
 // Sends phoneme_buffer through the piece callback, cut at F and M.
 SynthError sendPieces(FrontEndMachine& m);
+
+// Speaks what the pass has written so far (contour, then pieces) and starts
+// phoneme_buffer again as a pass starts (replayed runs, then the overflow),
+// in the middle of a token. For a token whose text outgrows the overflow
+// buffer: a long digit run read digit by digit. A range error when no piece
+// callback is set.
+SynthError flushPass(FrontEndMachine& m);

@@ -212,6 +212,11 @@ SynthError readPlural(FrontEndMachine& m) {
   return say(m, w::kZ);
 }
 
+// The token reader cuts a digit run after 120 digits; a number token that
+// starts right after a digit is the rest of such a run, and is read on digit
+// by digit like the run it belongs to.
+bool continuesDigitRun(const FrontEndMachine& m) { return isDigit(m.chunkByte(m.inputPos() - 2)); }
+
 SynthError readPlainNumber(FrontEndMachine& m) {
   TRY(readToken(m, m.number_buffer, kDigitClass));
   m.setCommaGrouped(0);
@@ -238,7 +243,11 @@ SynthError readNumberToken(FrontEndMachine& m) {
   std::uint8_t start_char = m.currentChar();
 
   SynthError e = SynthError::ok;
-  if (tryDateOrTime(m, e)) return e;
+  if (continuesDigitRun(m)) {
+    m.setNumberMode(NumberMode::digits);
+  } else if (tryDateOrTime(m, e)) {
+    return e;
+  }
 
   m.setInputPos(start_pos);
   m.setCurrentChar(start_char);

@@ -1,6 +1,7 @@
 // speakNumber: one digit string to words in one of the number modes.
 #include <string_view>
 
+#include "synth/src/driver.h"
 #include "synth/src/front_hooks.h"
 #include "synth/src/numbers.h"
 #include "synth/src/numbers_words.h"
@@ -81,9 +82,10 @@ class Speaker {
     }
   }
 
+  // Digit by digit has no length limit: see appendDigitWord.
   SynthError eachDigit(const Digits& d) {
     for (int i = 0; i < d.n; ++i) {
-      SynthError e = say(w::kCardinal[d.at(i)]);
+      SynthError e = appendDigitWord(m_, w::kCardinal[d.at(i)]);
       if (e != SynthError::ok) return e;
     }
     return SynthError::ok;
@@ -138,6 +140,16 @@ bool readsAsYear(const FrontEndMachine& m, const Digits& d) {
 }
 
 }  // namespace
+
+SynthError appendDigitWord(FrontEndMachine& m, std::string_view word) {
+  // The overflow buffer holds 255 characters; a new pass also starts with
+  // the runs it replays, so the pass is spoken while they still fit.
+  constexpr int kOverflowRoom = 255 - 48;
+  if (m.overflowCount() > 0 && m.overflowCount() + static_cast<int>(word.size()) > kOverflowRoom) {
+    if (SynthError e = flushPass(m); e != SynthError::ok) return e;
+  }
+  return appendPhonemes(m, word);
+}
 
 std::uint16_t digitStringValue(const CountedBuffer& digits) {
   if (digits.count() == 0) return 0;

@@ -99,13 +99,22 @@ std::string chain(int numbers) {
   return text;
 }
 
+// The chain after a leading minus sign. Built by appending: GCC 12 warns
+// falsely (-Wrestrict) inside the standard library when a literal is
+// prepended to a temporary string.
+std::string negatedChain(int numbers) {
+  std::string text = "-";
+  text += chain(numbers);
+  return text;
+}
+
 TEST(CalcReply, TokenLimitIsSixtyFour) {
   // 32 numbers and 31 operators: 63 tokens.
   std::string r63 = reply(chain(32));
   EXPECT_EQ(r63.substr(r63.size() - 13), " EQUALS TO 32");
   // 64 tokens: a leading sign and 32 numbers with 31 operators.
-  EXPECT_EQ(reply("-" + chain(32)).substr(0, 13), "MINUS 1 PLUS ");
-  EXPECT_NE(reply("-" + chain(32)), bad);
+  EXPECT_EQ(reply(negatedChain(32)).substr(0, 13), "MINUS 1 PLUS ");
+  EXPECT_NE(reply(negatedChain(32)), bad);
   // 65 tokens.
   EXPECT_EQ(reply(chain(33)), bad);
   // The limit counts tokens, not bytes: blanks between them are free.

@@ -6,6 +6,12 @@
 
 #include "app/src/message_queue.h"
 
+// C linkage only gives the two functions the exact symbol names the linker
+// wraps; nothing calls them from C, so a C++ return type is safe here.
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wreturn-type-c-linkage"
+#endif
+
 extern "C" {
 zv::Result<zv::QueueItem> __real__ZN2zv12copyTextItemESt17basic_string_viewIcSt11char_traitsIcEE(
     std::string_view text);

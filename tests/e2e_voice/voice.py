@@ -7,13 +7,16 @@ typography, emoji and voice markup.
 Run through tests/e2e/own_network.py (see CMakeLists.txt): where the machine
 allows, the model's port is then this test's alone.
 
-Usage: voice.py CASE PATH-TO-zorvath      CASE: unspeakable | model | stopped
-(stopped takes the program built with a failing worker queue, zorvath_queue_fault)
+Usage: voice.py CASE PATH-TO-zorvath [PATH-TO-zsay]
+CASE: unspeakable | model | stopped | numbers
+(stopped takes the program built with a failing worker queue, zorvath_queue_fault;
+numbers also the say tool, which gives each reply's full length)
 """
 import http.server
 import json
 import os
 import socket
+import subprocess
 import sys
 import tempfile
 import threading
@@ -99,15 +102,21 @@ def quit_cleanly(prog):
 
 
 def case_unspeakable(prog):
-    s = S.Session(prog)
-    start_session(prog, s)
-    # A 78-digit number is more than the voice can read: the answer is shown,
-    # the failure logged, and the input line comes back all the same.
-    answered(prog, s, "bignum", "what is 2^256")
-    assert "error: ZorvathSayFailed" in prog.stderr_text(), prog.stderr_text()[-2000:]
-    # The doctor still speaks after it.
-    answered(prog, s, "after", "calc 2+2")
-    err, out = quit_cleanly(prog)
+    # A model reply of sixty capital Ws, spelled letter by letter, is more
+    # than the voice can read as one word: the answer is shown, the failure
+    # logged, and the input line comes back all the same.
+    model = FakeModel(["W" * 60])
+    try:
+        s = S.Session(prog)
+        start_session(prog, s)
+        answered(prog, s, "brain", ".brain 1")
+        answered(prog, s, "unspeakable", "one")
+        assert "error: ZorvathSayFailed" in prog.stderr_text(), prog.stderr_text()[-2000:]
+        # The doctor still speaks after it.
+        answered(prog, s, "after", "calc 2+2")
+        err, out = quit_cleanly(prog)
+    finally:
+        model.close()
     audio = S.Audio(prog.audio, out)
     after = audio.seconds_of_sound(s.marks["after"])
     print("unspeakable: sound of the next answer %.2f s" % after)
@@ -169,17 +178,70 @@ def case_model(prog):
         assert abs(length[name] - plain) <= 0.05 * plain, (name, length)
 
 
-CASES = {"unspeakable": case_unspeakable, "model": case_model, "stopped": case_stopped}
+def plain_decimal(x):
+    """A float as the calculator writes it: its shortest round-trip digits,
+    padded with zeros to a whole number."""
+    mantissa, exponent = ("%r" % x).split("e+")
+    digits = mantissa.replace(".", "")
+    return digits + "0" * (int(exponent) + 1 - len(digits))
+
+
+def zsay_seconds(zsay, text):
+    """Seconds of the plain voice's WAV for `text`, by the say tool."""
+    import wave
+    with tempfile.TemporaryDirectory(prefix="zv-zsay-") as tmp:
+        out = os.path.join(tmp, "out.wav")
+        subprocess.run([zsay, "-o", out, text], check=True, capture_output=True)
+        with wave.open(out) as w:
+            return w.getnframes() / w.getframerate()
+
+
+def case_numbers(prog, zsay):
+    """Long numbers, read digit by digit, are spoken whole with the rest of
+    their reply: a calculator answer of 78 digits, one of 121, and a model
+    reply holding 130."""
+    digits130 = "".join(str((i * 7 + 3) % 10) for i in range(130))
+    model_reply = "Here it is: %s. That is the whole number." % digits130
+    model = FakeModel([model_reply])
+    try:
+        s = S.Session(prog)
+        start_session(prog, s)
+        answered(prog, s, "two_to_256", "what is 2^256")
+        answered(prog, s, "ten_to_120", "calc 10^120")
+        answered(prog, s, "brain", ".brain 1")
+        answered(prog, s, "model", "one")
+        err, out = quit_cleanly(prog)
+    finally:
+        model.close()
+    assert "ZorvathSayFailed" not in err, err[-2000:]
+    audio = S.Audio(prog.audio, out)
+    replies = {
+        "two_to_256": "2 TO THE POWER OF 256 EQUALS TO " + plain_decimal(2.0 ** 256),
+        "ten_to_120": "10 TO THE POWER OF 120 EQUALS TO " + plain_decimal(10.0 ** 120),
+        "model": model_reply,
+    }
+    for name, text in replies.items():
+        heard = audio.extent(s.marks[name])
+        said = zsay_seconds(zsay, text)
+        print("%s: %.2f s heard, %.2f s for the whole text" % (name, heard, said))
+        # The whole reply, and only one reverb tail more.
+        assert said > 20.0, (name, said)
+        assert abs(heard - said) <= 0.05 * said, (name, heard, said)
+
+
+CASES = {"unspeakable": case_unspeakable, "model": case_model, "stopped": case_stopped,
+         "numbers": case_numbers}
 
 
 def main():
     case, exe = sys.argv[1], os.path.abspath(sys.argv[2])
+    extra = sys.argv[3:]  # numbers: the say tool
     S.keyboard_repeat_off()
     with tempfile.TemporaryDirectory(prefix="zv-voice-") as tmp:
         prog = S.Program(exe, tmp)
         ok = False
         try:
-            CASES[case](prog)
+            CASES[case](prog, *extra)
             ok = True
         finally:
             prog.stop()

@@ -190,6 +190,25 @@ TEST_F(EngineTest, UnclosedRunInPlainModeEnds) {
   engineDestroy(e);
 }
 
+// A number of any length is read digit by digit, and costs what any text of
+// its spoken length costs: ten thousand digits give a hundred times the
+// sound of a hundred.
+TEST_F(EngineTest, TenThousandDigitsInARowAreSpoken) {
+  auto digits = [](int n) {
+    std::string run;
+    for (int i = 0; i < n; ++i) run += static_cast<char>('0' + i % 10);
+    return run;
+  };
+  Engine* e = engineCreate(0);
+  Said hundred = say(e, digits(100));
+  Said long_run = say(e, digits(10000));
+  engineDestroy(e);
+  ASSERT_EQ(hundred.status, 0);
+  ASSERT_EQ(long_run.status, 0);
+  double ratio = static_cast<double>(long_run.count) / static_cast<double>(hundred.count);
+  EXPECT_NEAR(ratio, 100.0, 5.0);
+}
+
 TEST_F(EngineTest, FrontEndFailureIsMinusThree) {
   Engine* e = engineCreate(0);
   std::string raw = "<<~" + std::string(600, 'b') + ">";

@@ -123,8 +123,9 @@ TEST(SpeechKept, RawPhonemeRunsKeepTheirRule) {
   EXPECT_FALSE(sayDefault("<<~AA>").empty());
 }
 
-// A hundred digits read one by one overflow the front end's phoneme text.
-const std::string kFailingText = std::string(100, '7');
+// A word of 120 capital Ws, spelled letter by letter, overflows the front
+// end's phoneme text.
+const std::string kFailingText = std::string(120, 'W');
 
 TEST(SpeechKept, AfterAFailureTheEngineIsAsNew) {
   struct Case {

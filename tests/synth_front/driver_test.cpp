@@ -245,4 +245,43 @@ TEST(SpeakChunk, TokenThatOverflowsAnEmptyPassIsStillSpoken) {
   EXPECT_EQ(all.substr(all.size() - 4), "fAYv");
 }
 
+// A digit run read digit by digit needs more phoneme text than one token may
+// carry over to the next pass (seven characters for a 7): once the overflow
+// is full, what the pass holds is spoken and the number goes on. Runs longer
+// than the 120 digits of one token go on digit by digit in the next token,
+// and the text after the number is spoken too.
+TEST(SpeakChunk, DigitRunsOfAnyLengthAreSpokenWhole) {
+  const char* const kWords[] = {"zIHrOW", "wAHn", "tUW", "THrIY", "fAOr",
+                                "fAYv",   "sIHks", "sEHvIXn", "EYt", "nAAyn"};
+  FrontFixture probe;
+  ASSERT_EQ(probe.speak("THE ANSWER IS 5 AND MORE."), SynthError::ok);
+  std::string short_text;
+  for (const Piece& p : probe.pieces()) short_text += withoutDigits(p.text);
+  const std::string after = short_text.substr(short_text.find("fAYv") + 4);
+
+  for (int length : {70, 99, 120, 130, 241, 1000}) {
+    std::string run;
+    std::string words;
+    for (int i = 0; i < length; ++i) {
+      int d = (i * 7 + 3) % 10;
+      run += static_cast<char>('0' + d);
+      words += kWords[d];
+    }
+    FrontFixture f;
+    ASSERT_EQ(f.speak("THE ANSWER IS " + run + " AND MORE."), SynthError::ok) << length;
+    std::string all;
+    for (const Piece& p : f.pieces()) all += withoutDigits(p.text);
+    EXPECT_NE(all.find(words + after), std::string::npos) << length << ": " << all;
+  }
+}
+
+// Where the digits outgrow a pass, a new pass begins as any pass does: a
+// voice left open is replayed, so every piece keeps the raised pitch.
+TEST(SpeakChunk, ALongDigitRunKeepsTheVoiceOfAnOpenRun) {
+  FrontFixture f;
+  ASSERT_EQ(f.speak("<<P9 " + std::string(300, '7')), SynthError::ok);
+  ASSERT_GT(f.pieces().size(), 5u);
+  for (const Piece& p : f.pieces()) EXPECT_EQ(p.text.substr(0, 1), "9") << f.joinedPieces();
+}
+
 }  // namespace

@@ -32,7 +32,12 @@ class FrontFixture {
     int replayed = 0;
     SynthError e = translatePass(*m_, 1, chunkHasLower(m_->chunk), &replayed);
     *out = std::string(m_->phoneme_buffer.text());
-    if (m_->overflowCount() > 0) *out += "|" + std::string(m_->overflowText());
+    if (m_->overflowCount() > 0) {
+      // Appended in two steps: GCC 12 warns falsely (-Wrestrict) inside the
+      // standard library when a literal is prepended to a temporary string.
+      *out += '|';
+      *out += m_->overflowText();
+    }
     return e;
   }
   std::string pass(std::string_view text) {

@@ -49,7 +49,9 @@ TEST(NumberReading, LongDigitRuns) {
       {d36.c_str(), "wAHnhAHndrAXdtwEHnIYTHrIYdIXsIHlyAXn "},
       {d37.c_str(), ("wAHn" + zeros).c_str()},
   });
-  // 120 digits read one by one need more phoneme text than one token may have.
+  // 120 digits read one by one need more phoneme text than one token may
+  // carry into the next pass. The scanner alone, with no driver to speak the
+  // full pass, cannot go on (the driver can: see the driver tests).
   EXPECT_EQ(scanText(std::string(120, '7')).status, SynthError::range_error);
 }
 

@@ -65,6 +65,51 @@ TEST(WavFile, NoSamplesIsAHeaderOnly) {
   EXPECT_EQ(le(b, 40, 4), 0u);
 }
 
+// The sound is written as it is made; the header states the count given up
+// front, and a count the format cannot hold is refused before the file is
+// touched.
+TEST(WavFile, WriterTakesSamplesInPartsAndHoldsToTheAnnouncedCount) {
+  const std::int16_t samples[] = {5, -6, 7, -8, 9};
+  std::string path = tempPath();
+  {
+    Wav16Writer w;
+    ASSERT_TRUE(w.open(path.c_str(), 5, 8474));
+    ASSERT_TRUE(w.write(samples, 2));
+    ASSERT_TRUE(w.write(samples + 2, 0));
+    ASSERT_TRUE(w.write(samples + 2, 3));
+    EXPECT_FALSE(w.write(samples, 1)) << "a sample past the announced count";
+    EXPECT_FALSE(w.close());
+  }
+  std::vector<unsigned char> b = readBytes(path);
+  ASSERT_EQ(b.size(), 44u + 10u);
+  EXPECT_EQ(le(b, 40, 4), 10u);
+  for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(le(b, 44 + 2 * i, 2), static_cast<std::uint16_t>(samples[i]));
+  {
+    Wav16Writer w;
+    ASSERT_TRUE(w.open(path.c_str(), 3, 8474));
+    ASSERT_TRUE(w.write(samples, 2));
+    EXPECT_FALSE(w.close()) << "fewer samples than announced";
+  }
+  std::remove(path.c_str());
+}
+
+TEST(WavFile, CountPastFourGibibytesIsRefusedBeforeAnyWriting) {
+  std::string path = tempPath();
+  {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("kept", f);
+    std::fclose(f);
+  }
+  Wav16Writer w;
+  EXPECT_FALSE(w.open(path.c_str(), kWav16MaxSamples + 1, 8474));
+  EXPECT_EQ(readBytes(path), (std::vector<unsigned char>{'k', 'e', 'p', 't'}));
+  // The largest count fills the format's 32-bit sizes to within a sample.
+  EXPECT_LE(36 + 2 * kWav16MaxSamples, 0xffffffffu);
+  EXPECT_GT(36 + 2 * (kWav16MaxSamples + 1), 0xffffffffu);
+  std::remove(path.c_str());
+}
+
 TEST(WavFile, UnwritablePathFails) {
   const std::int16_t samples[] = {1, 2};
   EXPECT_FALSE(writeWav16("/nonexistent-folder/out.wav", samples, 2, 8474));

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdio>
 
 namespace {
 
@@ -31,19 +30,42 @@ void fillHeader(unsigned char (&h)[kHeaderSize], std::uint32_t data_bytes, std::
 // build for: the buffer goes out as it is.
 static_assert(std::endian::native == std::endian::little, "WAV samples are written as they stand in memory");
 
-bool writeSamples(std::FILE* f, const std::int16_t* samples, std::uint64_t count) {
-  return std::fwrite(samples, sizeof(std::int16_t), count, f) == count;
-}
-
 }  // namespace
 
-bool writeWav16(const char* path, const std::int16_t* samples, std::uint64_t count, std::uint32_t rate) {
-  if (count > (0xffffffffu - 36) / 2) return false;
-  std::FILE* f = std::fopen(path, "wb");
-  if (f == nullptr) return false;
+Wav16Writer::~Wav16Writer() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+bool Wav16Writer::open(const char* path, std::uint64_t count, std::uint32_t rate) {
+  if (file_ != nullptr || count > kWav16MaxSamples) return false;
+  file_ = std::fopen(path, "wb");
+  if (file_ == nullptr) return false;
+  announced_ = count;
+  written_ = 0;
   unsigned char header[kHeaderSize];
   fillHeader(header, static_cast<std::uint32_t>(count * 2), rate);
-  bool ok = std::fwrite(header, 1, kHeaderSize, f) == kHeaderSize && (count == 0 || writeSamples(f, samples, count));
-  ok = ok && !std::ferror(f);
-  return std::fclose(f) == 0 && ok;
+  ok_ = std::fwrite(header, 1, kHeaderSize, file_) == kHeaderSize;
+  return ok_;
+}
+
+bool Wav16Writer::write(const std::int16_t* samples, std::uint64_t count) {
+  if (file_ == nullptr || count > announced_ - written_) return ok_ = false;
+  if (count > 0) ok_ = ok_ && std::fwrite(samples, sizeof(std::int16_t), count, file_) == count;
+  written_ += count;
+  return ok_;
+}
+
+bool Wav16Writer::close() {
+  if (file_ == nullptr) return false;
+  bool ok = ok_ && written_ == announced_ && !std::ferror(file_);
+  ok = std::fclose(file_) == 0 && ok;
+  file_ = nullptr;
+  return ok;
+}
+
+bool writeWav16(const char* path, const std::int16_t* samples, std::uint64_t count, std::uint32_t rate) {
+  Wav16Writer w;
+  if (!w.open(path, count, rate)) return false;
+  w.write(samples, count);
+  return w.close();
 }

@@ -5,6 +5,13 @@
 //        [-s speed] [-i file | -] [text ...]
 //
 // Without -i or "-" the remaining arguments, joined by blanks, are the text.
+//
+// The text is spoken piece by piece, cut as the program cuts a long reply,
+// so that a book costs the memory of one piece's sound. The WAV header states
+// the length, and a WAV cannot pass 4 GiB: the whole text is spoken before
+// anything is written. Sound up to kHeldBytes is kept and written at the end;
+// a longer text is only measured on the first reading and spoken again, with
+// a fresh engine, straight into the file.
 #include <synth.h>
 
 #include <cerrno>
@@ -13,7 +20,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "speech/spoken_text.h"
 #include "tools/wav/wav_file.h"
 
 namespace {
@@ -93,6 +103,114 @@ bool readInput(const Options& o, std::string* text) {
   return ok;
 }
 
+
+// Sound kept in memory from the first reading; past it, the text is spoken
+// a second time into the file.
+constexpr std::uint64_t kHeldBytes = 32u << 20;
+
+// Pieces larger than the program's: each piece's sound is a fresh block of
+// the library's, and fewer, larger blocks are faster to fill (about 6 MiB
+// of sound for 8 KiB of text).
+constexpr std::size_t kPieceBytes = 8192;
+
+// One engine, as the options set it up.
+class Voice {
+ public:
+  explicit Voice(const Options& o) : engine_(engineCreate(o.mode)) {
+    if (engine_ != nullptr) engineSetSettings(engine_, &o.settings);
+  }
+  ~Voice() { engineDestroy(engine_); }
+  Voice(const Voice&) = delete;
+  Voice& operator=(const Voice&) = delete;
+  bool ok() const { return engine_ != nullptr; }
+  Engine* engine() const { return engine_; }
+
+ private:
+  Engine* engine_;
+};
+
+// One piece's sound, as engineSay hands it over; released with it.
+class PieceSound {
+ public:
+  PieceSound(std::int16_t* samples, std::uint64_t count) : samples_(samples), count_(count) {}
+  PieceSound(PieceSound&& o) noexcept : samples_(o.samples_), count_(o.count_) { o.samples_ = nullptr; }
+  PieceSound& operator=(PieceSound&&) = delete;
+  ~PieceSound() { engineFreeSamples(samples_, count_); }
+  const std::int16_t* samples() const { return samples_; }
+  std::uint64_t count() const { return count_; }
+
+ private:
+  std::int16_t* samples_;
+  std::uint64_t count_;
+};
+
+// Speaks the text piece by piece and hands each piece's sound to `use`,
+// which may keep it and returns false to stop. The status of the first
+// failing engineSay, else SYNTH_OK.
+template <typename Use>
+std::int32_t speakPieces(const Voice& voice, std::string_view text, std::uint32_t* rate, Use use) {
+  std::size_t pos = 0;
+  for (;;) {
+    std::string_view piece = zv::nextSpeechPiece(text, pos, kPieceBytes);
+    if (piece.empty()) return SYNTH_OK;
+    std::int16_t* samples = nullptr;
+    std::uint64_t count = 0;
+    std::int32_t status = engineSay(voice.engine(), piece.data(), piece.size(), &samples, &count, rate);
+    if (status != SYNTH_OK) return status;
+    if (!use(PieceSound(samples, count))) return SYNTH_OK;
+  }
+}
+
+// The first reading: the length of the whole text's sound, and the sound
+// itself, piece by piece, while it stays within kHeldBytes (`held` empty
+// once it passed).
+struct FirstReading {
+  std::int32_t status = SYNTH_OK;
+  std::uint64_t count = 0;
+  std::uint32_t rate = 0;
+  bool too_long = false;  // stopped: the WAV would pass the format's limit
+  bool all_held = true;
+  std::vector<PieceSound> held;
+};
+
+FirstReading readFirst(const Voice& voice, std::string_view text) {
+  FirstReading r;
+  r.status = speakPieces(voice, text, &r.rate, [&r](PieceSound&& sound) {
+    r.count += sound.count();
+    if (r.count > kWav16MaxSamples) {
+      r.too_long = true;
+      return false;
+    }
+    if (r.all_held && r.count * sizeof(std::int16_t) > kHeldBytes) {
+      r.all_held = false;
+      r.held.clear();
+      r.held.shrink_to_fit();
+    }
+    if (r.all_held && sound.count() > 0) r.held.push_back(std::move(sound));
+    return true;
+  });
+  return r;
+}
+
+// The second reading, straight into the file. False when it cannot be
+// written or does not come out as long as the first.
+bool speakInto(Wav16Writer& wav, const Options& o, std::string_view text, std::int32_t* status) {
+  Voice voice(o);
+  if (!voice.ok()) return false;
+  std::uint32_t rate = 0;
+  bool written = true;
+  *status = speakPieces(voice, text, &rate, [&wav, &written](PieceSound&& sound) {
+    written = wav.write(sound.samples(), sound.count());
+    return written;
+  });
+  return written;
+}
+
+int fail(const char* message, const char* path) {
+  std::fprintf(stderr, message, path);
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -102,32 +220,44 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string text;
-  if (!readInput(o, &text)) {
-    std::fprintf(stderr, "zsay: cannot read %s\n", o.in_path);
+  if (!readInput(o, &text)) return fail("zsay: cannot read %s\n", o.in_path);
+  FirstReading first;
+  {
+    Voice voice(o);
+    if (!voice.ok()) {
+      std::fprintf(stderr, "zsay: out of memory\n");
+      return 1;
+    }
+    first = readFirst(voice, text);
+  }
+  if (first.status != SYNTH_OK) {
+    std::fprintf(stderr, "zsay: engineSay failed with status %d\n", first.status);
     return 1;
   }
-  Engine* engine = engineCreate(o.mode);
-  if (engine == nullptr) {
-    std::fprintf(stderr, "zsay: out of memory\n");
+  if (first.too_long) {
+    std::fprintf(stderr,
+                 "zsay: the sound of this text passes the 4 GiB a WAV file can hold (more than %llu samples); "
+                 "nothing was written to %s\n",
+                 static_cast<unsigned long long>(kWav16MaxSamples), o.out_path);
     return 1;
   }
-  engineSetSettings(engine, &o.settings);
-  std::int16_t* samples = nullptr;
-  std::uint64_t count = 0;
-  std::uint32_t rate = 0;
-  std::int32_t status = engineSay(engine, text.data(), text.size(), &samples, &count, &rate);
-  engineDestroy(engine);
-  if (status != SYNTH_OK) {
-    std::fprintf(stderr, "zsay: engineSay failed with status %d\n", status);
-    return 1;
+  std::uint32_t rate = first.count > 0 ? first.rate : 8474;
+  Wav16Writer wav;
+  if (!wav.open(o.out_path, first.count, rate)) return fail("zsay: cannot write %s\n", o.out_path);
+  bool written;
+  if (first.all_held) {
+    written = true;
+    for (const PieceSound& piece : first.held) written = written && wav.write(piece.samples(), piece.count());
+  } else {
+    std::int32_t status = SYNTH_OK;
+    written = speakInto(wav, o, text, &status);
+    if (status != SYNTH_OK) {
+      std::fprintf(stderr, "zsay: engineSay failed with status %d\n", status);
+      return 1;
+    }
   }
-  bool written = writeWav16(o.out_path, samples, count, rate);
-  engineFreeSamples(samples, count);
-  if (!written) {
-    std::fprintf(stderr, "zsay: cannot write %s\n", o.out_path);
-    return 1;
-  }
-  std::fprintf(stderr, "zsay: %llu samples (%.2f s) at %u Hz to %s\n", static_cast<unsigned long long>(count),
-               static_cast<double>(count) / rate, rate, o.out_path);
+  if (!wav.close() || !written) return fail("zsay: cannot write %s\n", o.out_path);
+  std::fprintf(stderr, "zsay: %llu samples (%.2f s) at %u Hz to %s\n", static_cast<unsigned long long>(first.count),
+               static_cast<double>(first.count) / rate, rate, o.out_path);
   return 0;
 }
