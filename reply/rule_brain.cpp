@@ -63,14 +63,16 @@ class PairSet {
     for (std::size_t i = 0; i + 1 < text.size(); ++i) set(text[i], text[i + 1]);
     for (char c : text) bytes_[static_cast<unsigned char>(c) >> 6] |= 1ull << (c & 63);
   }
-  bool mayContain(std::string_view needle) const {
+  // The length of the needle's shortest prefix that cannot occur in the text
+  // (its first missing byte pair), or 0 when every pair is present.
+  std::size_t absentPrefix(std::string_view needle) const {
     if (needle.size() == 1) {
       auto c = static_cast<unsigned char>(needle[0]);
-      return (bytes_[c >> 6] >> (c & 63)) & 1u;
+      return (bytes_[c >> 6] >> (c & 63)) & 1u ? 0 : 1;
     }
     for (std::size_t i = 0; i + 1 < needle.size(); ++i)
-      if (!has(needle[i], needle[i + 1])) return false;
-    return true;
+      if (!has(needle[i], needle[i + 1])) return i + 2;
+    return 0;
   }
 
  private:
@@ -83,15 +85,40 @@ class PairSet {
   std::uint64_t bytes_[4] = {};
 };
 
-// Plain substring search, byte for byte.
-bool contains(const PairSet& pairs, std::string_view haystack, std::string_view needle) {
+// Plain substring search, byte for byte. On a miss, `absent` is the length of
+// a prefix of the needle that the haystack does not hold.
+bool contains(const PairSet& pairs, std::string_view haystack, std::string_view needle, std::size_t& absent) {
+  absent = 0;
   if (needle.empty()) return true;
-  if (!pairs.mayContain(needle)) return false;
-  return memmem(haystack.data(), haystack.size(), needle.data(), needle.size()) != nullptr;
+  absent = pairs.absentPrefix(needle);
+  if (absent != 0) return false;
+  if (memmem(haystack.data(), haystack.size(), needle.data(), needle.size()) != nullptr) return true;
+  absent = needle.size();
+  return false;
 }
 
+// Keywords come in families that share their words and differ in the mark
+// after them ("DIE ", "DIE?", "DIE..."). When a keyword is missed because a
+// prefix of it is missing from the line, every following keyword that starts
+// with the same bytes is missed too, and is passed over without a search.
+// Only keywords without "*" take part: their needle is the keyword, folded.
+class MissMemo {
+ public:
+  bool rulesOut(std::string_view keyword) const {
+    return absent_ != 0 && keyword.size() >= absent_ && keyword.compare(0, absent_, missed_.substr(0, absent_)) == 0;
+  }
+  void note(std::string_view keyword, bool starred, std::size_t absent) {
+    missed_ = keyword;
+    absent_ = starred ? 0 : absent;
+  }
+
+ private:
+  std::string_view missed_;
+  std::size_t absent_ = 0;
+};
+
 struct KeywordMatch {
-  SpeechPackEntry* entry = nullptr;
+  const SpeechPackEntry* entry = nullptr;
   std::string_view keyword;
   std::size_t length = 0;
   bool found = false;
@@ -99,21 +126,27 @@ struct KeywordMatch {
 
 // The winner: the longest keyword of the first run of equal ranks that holds
 // any hit; on equal length the earlier one stays.
-KeywordMatch scanMappings(SpeechPack& pack, std::string_view padded) {
+KeywordMatch scanMappings(const SpeechPack& pack, std::string_view padded) {
   KeywordMatch best;
   const PairSet pairs(padded);
   char folded[kMaxKeywordBytes];
   char stripped[kMaxKeywordBytes];
+  MissMemo memo;
   for (std::size_t i = 0; i < pack.mappings.size(); ++i) {
-    SpeechPackEntry& e = pack.mappings[i];
+    const SpeechPackEntry& e = pack.mappings[i];
     if (i > 0 && e.rank != pack.mappings[i - 1].rank) {
       if (best.found) break;
       best.length = 0;
     }
     for (std::string_view k : e.keywords) {
       if (k.size() > kMaxKeywordBytes) continue;  // refused at load; never scanned
+      if (memo.rulesOut(k)) continue;
       std::string_view needle = scanNeedle(k, folded, stripped);
-      if (!contains(pairs, padded, needle)) continue;
+      std::size_t absent = 0;
+      if (!contains(pairs, padded, needle, absent)) {
+        memo.note(k, needle.size() != k.size(), absent);
+        continue;
+      }
       // Only a longer hit takes the place, so an empty keyword never wins.
       if (k.size() > best.length) best = KeywordMatch{&e, k, k.size(), true};
     }
@@ -227,7 +260,7 @@ Result<BrainReply> reassembleWith(SpeechPack& pack, MemoryRing& ring, std::strin
     release();
     return BrainReply{};
   }
-  SpeechPackEntry& e = *match.entry;
+  SpeechPackEntry& e = pack.mappings[static_cast<std::size_t>(match.entry - pack.mappings.data())];
   if (e.memory) ring.push(*e.memory);
   std::size_t n = e.reassemblies.size();
   if (n == 0) {  // refused at load; never index an empty list
@@ -250,6 +283,15 @@ Result<BrainReply> reassembleWith(SpeechPack& pack, MemoryRing& ring, std::strin
   release();
   return reply;
 }
+
+const SpeechPackEntry* answeringEntry(const SpeechPack& pack, std::string_view input) {
+  std::string padded;
+  padded.reserve(input.size() + 2);
+  padded.append(" ").append(input).append(" ");
+  return scanMappings(pack, padded).entry;
+}
+
+bool isSafetyEntry(const SpeechPackEntry& entry) { return entry.rank >= kSafetyRank; }
 
 void bindRuleBrain(SpeechPack* pack, MemoryRing* ring) { bound = RuleBrainBinding{pack, ring}; }
 

@@ -14,7 +14,8 @@
 namespace zv {
 namespace {
 
-const std::string kPackPath = std::string(ZV_SOURCE_DIR) + "/" + kSpeechPackPath;
+// Written by the build from the pack's source (tools/packgen).
+const std::string kPackPath = ZV_SPEECH_PACK;
 
 void BM_LoadSpeechPack(benchmark::State& state) {
   for (auto _ : state) {

@@ -19,7 +19,8 @@
 namespace zv {
 namespace {
 
-const std::string kPackPath = std::string(ZV_SOURCE_DIR) + "/" + kSpeechPackPath;
+// Written by the build from the pack's source (tools/packgen).
+const std::string kPackPath = ZV_SPEECH_PACK;
 
 // Entries of our pack by their first keyword; script tags by their tag.
 constexpr const char* kCrisis = " KILL MYSELF";

@@ -17,7 +17,8 @@
 namespace zv {
 namespace {
 
-const std::string kPackPath = std::string(ZV_SOURCE_DIR) + "/" + kSpeechPackPath;
+// Written by the build from the pack's source (tools/packgen).
+const std::string kPackPath = ZV_SPEECH_PACK;
 // The word list of Debian's wamerican package (scripts/packages.txt).
 const char* const kWordList = "/usr/share/dict/words";
 
