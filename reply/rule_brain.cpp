@@ -54,46 +54,84 @@ std::string_view scanNeedle(std::string_view keyword, char (&folded)[kMaxKeyword
   return std::string_view(stripped, n);
 }
 
-// The byte pairs present in the input. A needle with a pair that the input
-// lacks cannot occur in it, which rules out most keywords of a scan without a
-// full substring search. Lives on the stack: the scan allocates nothing.
-class PairSet {
+// What the input holds, for ruling keywords out without a full search: its
+// bytes, its byte pairs, and its byte triples hashed into a bit set (a set
+// bit may be shared by several triples, a clear one proves every triple on
+// it absent). A needle with a byte, pair or triple that the input lacks
+// cannot occur in it. Lives on the stack: the scan allocates nothing.
+class InputGrams {
  public:
-  explicit PairSet(std::string_view text) {
-    for (std::size_t i = 0; i + 1 < text.size(); ++i) set(text[i], text[i + 1]);
-    for (char c : text) bytes_[static_cast<unsigned char>(c) >> 6] |= 1ull << (c & 63);
-  }
-  // The length of the needle's shortest prefix that cannot occur in the text
-  // (its first missing byte pair), or 0 when every pair is present.
-  std::size_t absentPrefix(std::string_view needle) const {
-    if (needle.size() == 1) {
-      auto c = static_cast<unsigned char>(needle[0]);
-      return (bytes_[c >> 6] >> (c & 63)) & 1u ? 0 : 1;
+  explicit InputGrams(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      auto c = static_cast<unsigned char>(text[i]);
+      bytes_[c >> 6] |= 1ull << (c & 63);
+      if (i >= 1) setBit(pairs_, pair(text[i - 1], text[i]));
+      if (i >= 2) setBit(triples_, triple(text[i - 2], text[i - 1], text[i]));
     }
-    for (std::size_t i = 0; i + 1 < needle.size(); ++i)
-      if (!has(needle[i], needle[i + 1])) return i + 2;
+  }
+  // Reads the keyword as the scan's needle (folded to lower case, "*" left
+  // out) without copying it, and gives the stored length of its shortest
+  // prefix whose needle cannot occur in the text, or 0 when nothing rules the
+  // needle out. `star_before` tells whether a "*" lies in that prefix, where
+  // stored bytes and needle bytes no longer line up.
+  std::size_t absentPrefix(std::string_view keyword, bool& star_before) const {
+    star_before = false;
+    char a = 0, b = 0;
+    std::size_t needle_len = 0;
+    for (std::size_t i = 0; i < keyword.size(); ++i) {
+      if (keyword[i] == '*') {
+        star_before = true;
+        continue;
+      }
+      char c = lowerAscii(keyword[i]);
+      ++needle_len;
+      if (needle_len == 1 && !hasBit(bytes_, static_cast<unsigned char>(c))) return i + 1;
+      if (needle_len == 2 && !hasBit(pairs_, pair(b, c))) return i + 1;
+      if (needle_len >= 3 && !hasBit(triples_, triple(a, b, c))) return i + 1;
+      a = b;
+      b = c;
+    }
     return 0;
   }
 
  private:
-  static unsigned index(char a, char b) {
+  static constexpr unsigned kTripleBits = 1u << 16;
+  static unsigned pair(char a, char b) {
     return static_cast<unsigned>(static_cast<unsigned char>(a)) << 8 | static_cast<unsigned char>(b);
   }
-  void set(char a, char b) { pairs_[index(a, b) >> 6] |= 1ull << (index(a, b) & 63); }
-  bool has(char a, char b) const { return (pairs_[index(a, b) >> 6] >> (index(a, b) & 63)) & 1u; }
-  std::uint64_t pairs_[65536 / 64] = {};
+  static unsigned triple(char a, char b, char c) {
+    std::uint32_t h = (static_cast<std::uint32_t>(static_cast<unsigned char>(a)) << 16) |
+                      (static_cast<std::uint32_t>(static_cast<unsigned char>(b)) << 8) |
+                      static_cast<unsigned char>(c);
+    return (h * 2654435761u) >> 16;  // the top 16 bits of a multiplicative hash
+  }
+  template <std::size_t N>
+  static void setBit(std::uint64_t (&bits)[N], unsigned i) { bits[i >> 6] |= 1ull << (i & 63); }
+  template <std::size_t N>
+  static bool hasBit(const std::uint64_t (&bits)[N], unsigned i) { return (bits[i >> 6] >> (i & 63)) & 1u; }
+
   std::uint64_t bytes_[4] = {};
+  std::uint64_t pairs_[65536 / 64] = {};
+  std::uint64_t triples_[kTripleBits / 64] = {};
 };
 
-// Plain substring search, byte for byte. On a miss, `absent` is the length of
-// a prefix of the needle that the haystack does not hold.
-bool contains(const PairSet& pairs, std::string_view haystack, std::string_view needle, std::size_t& absent) {
-  absent = 0;
+// Plain substring search of the keyword's needle, byte for byte. On a miss,
+// `absent` is the stored length of a prefix of the keyword that rules it out
+// (0 when a "*" stands in that prefix).
+bool containsKeyword(const InputGrams& grams, std::string_view haystack, std::string_view keyword,
+                     std::size_t& absent) {
+  bool star_before = false;
+  absent = grams.absentPrefix(keyword, star_before);
+  if (absent != 0) {
+    if (star_before) absent = 0;
+    return false;
+  }
+  char folded[kMaxKeywordBytes];
+  char stripped[kMaxKeywordBytes];
+  std::string_view needle = scanNeedle(keyword, folded, stripped);
   if (needle.empty()) return true;
-  absent = pairs.absentPrefix(needle);
-  if (absent != 0) return false;
   if (memmem(haystack.data(), haystack.size(), needle.data(), needle.size()) != nullptr) return true;
-  absent = needle.size();
+  absent = needle.size() == keyword.size() ? keyword.size() : 0;
   return false;
 }
 
@@ -101,15 +139,18 @@ bool contains(const PairSet& pairs, std::string_view haystack, std::string_view 
 // after them ("DIE ", "DIE?", "DIE..."). When a keyword is missed because a
 // prefix of it is missing from the line, every following keyword that starts
 // with the same bytes is missed too, and is passed over without a search.
-// Only keywords without "*" take part: their needle is the keyword, folded.
 class MissMemo {
  public:
   bool rulesOut(std::string_view keyword) const {
-    return absent_ != 0 && keyword.size() >= absent_ && keyword.compare(0, absent_, missed_.substr(0, absent_)) == 0;
+    if (absent_ == 0 || keyword.size() < absent_) return false;
+    for (std::size_t i = 0; i < absent_; ++i)
+      if (keyword[i] != missed_[i]) return false;
+    return true;
   }
-  void note(std::string_view keyword, bool starred, std::size_t absent) {
+  // `absent`: the stored prefix of `keyword` known to be missing, or 0.
+  void note(std::string_view keyword, std::size_t absent) {
     missed_ = keyword;
-    absent_ = starred ? 0 : absent;
+    absent_ = absent;
   }
 
  private:
@@ -128,9 +169,7 @@ struct KeywordMatch {
 // any hit; on equal length the earlier one stays.
 KeywordMatch scanMappings(const SpeechPack& pack, std::string_view padded) {
   KeywordMatch best;
-  const PairSet pairs(padded);
-  char folded[kMaxKeywordBytes];
-  char stripped[kMaxKeywordBytes];
+  const InputGrams grams(padded);
   MissMemo memo;
   for (std::size_t i = 0; i < pack.mappings.size(); ++i) {
     const SpeechPackEntry& e = pack.mappings[i];
@@ -140,15 +179,15 @@ KeywordMatch scanMappings(const SpeechPack& pack, std::string_view padded) {
     }
     for (std::string_view k : e.keywords) {
       if (k.size() > kMaxKeywordBytes) continue;  // refused at load; never scanned
-      if (memo.rulesOut(k)) continue;
-      std::string_view needle = scanNeedle(k, folded, stripped);
+      // Only a longer hit takes the place, so a keyword no longer than the
+      // best so far cannot change the outcome and is not looked for.
+      if (k.size() <= best.length || memo.rulesOut(k)) continue;
       std::size_t absent = 0;
-      if (!contains(pairs, padded, needle, absent)) {
-        memo.note(k, needle.size() != k.size(), absent);
+      if (!containsKeyword(grams, padded, k, absent)) {
+        memo.note(k, absent);
         continue;
       }
-      // Only a longer hit takes the place, so an empty keyword never wins.
-      if (k.size() > best.length) best = KeywordMatch{&e, k, k.size(), true};
+      best = KeywordMatch{&e, k, k.size(), true};
     }
   }
   return best;

@@ -22,10 +22,10 @@ Source lines (a line starting with "#" is a comment):
 
 A keyword phrase:
   want to die                 whole words: a blank before, and after it each
-                              closer (blank . , ! ? : ; ) or a double quote),
-                              so "die?", "die...", "die!!" and "die :(" all
-                              match. An apostrophe or a hyphen is no closer:
-                              "you'd" is not "you", "die-hard" is not "die"
+                              closer (blank . , ! ? :), so "die?", "die...",
+                              "die!!", "die :(" and "die:(" all match. An
+                              apostrophe or a hyphen is no closer: "you'd" is
+                              not "you", "die-hard" is not "die"
   suicid-                     a trailing "-" leaves the end open: a stem
   see the point$              a trailing "$" asks for a mark after the words,
                               not a blank: "see the point." but not "see the
@@ -41,7 +41,7 @@ import json
 import re
 import sys
 
-CLOSERS = [" ", ".", ",", "!", "?", ":", ";", ")", '"']
+CLOSERS = [" ", ".", ",", "!", "?", ":"]
 
 
 class SourceError(Exception):
