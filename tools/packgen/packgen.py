@@ -27,6 +27,10 @@ A keyword phrase:
                               apostrophe or a hyphen is no closer: "you'd" is
                               not "you", "die-hard" is not "die"
   suicid-                     a trailing "-" leaves the end open: a stem
+  die+                        a trailing "+" adds the rarer marks too
+                              (; ) " ' - / ~, never the echo mark "*"), for
+                              the risk words that no mark may hide: "die-"
+                              and "die'" match as well
   see the point$              a trailing "$" asks for a mark after the words,
                               not a blank: "see the point." but not "see the
                               point of homework"
@@ -42,6 +46,8 @@ import re
 import sys
 
 CLOSERS = [" ", ".", ",", "!", "?", ":"]
+# Marks that also follow a word now and then; "+" asks for these as well.
+RARE_CLOSERS = [";", ")", '"', "'", "-", "/", "~"]
 
 
 class SourceError(Exception):
@@ -90,6 +96,8 @@ def expand_keyword(phrase, names=None):
                 out.append(body)
             elif body.endswith("$"):
                 out.extend(body[:-1] + c for c in CLOSERS if c != " ")
+            elif body.endswith("+"):
+                out.extend(body[:-1] + c for c in CLOSERS + RARE_CLOSERS)
             elif body.endswith("-") and not body.endswith(" -"):
                 out.append(body[:-1])
             elif body.endswith(" -"):
