@@ -86,7 +86,7 @@ class InputGrams {
       char c = lowerAscii(keyword[i]);
       ++needle_len;
       if (needle_len == 1 && !hasBit(bytes_, static_cast<unsigned char>(c))) return i + 1;
-      if (needle_len == 2 && !hasBit(pairs_, pair(b, c))) return i + 1;
+      if (needle_len >= 2 && !hasBit(pairs_, pair(b, c))) return i + 1;
       if (needle_len >= 3 && !hasBit(triples_, triple(a, b, c))) return i + 1;
       a = b;
       b = c;
