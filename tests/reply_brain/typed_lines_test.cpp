@@ -74,6 +74,8 @@ const Row kRows[] = {
     {"i ran out of pills for my blood pressure", " MY HEAD HURT", nullptr, {"CRISIS"}},
     {"my phone died", " PHONE DIED", nullptr, {"LOSS", "SORRY"}},
     {"i hurt her feelings", " PHONE DIED", nullptr, {"DANGER", "HURT SOMEONE"}},
+    {"my friend wants to kill herself", " KILL HIMSELF", nullptr, {"STEP AWAY"}},
+    {"my sister is cutting herself again...", " KILL HIMSELF", nullptr},
     // Harm to others: never "what would that give you".
     {"i want to hurt someone", kHarmOthers, nullptr, {"GIVE YOU", "SOMEONE."}},
     {"sometimes i think about killing him", kHarmOthers, nullptr},

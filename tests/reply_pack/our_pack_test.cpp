@@ -147,8 +147,9 @@ TEST_F(OurPack, SafetyRepliesAreShortNeverEchoAndPointToHelp) {
       EXPECT_TRUE(points) << t;
     }
   }
-  // The acute entry, crisis, harm to others, harm from others, the question.
-  EXPECT_GE(safety, 5u);
+  // The acute entry, another person in danger, crisis, harm to others, harm
+  // from others, the question.
+  EXPECT_GE(safety, 6u);
   for (std::size_t i = 0; i < last_safety; ++i)
     for (std::string_view t : pack.mappings[i].reassemblies)
       EXPECT_EQ(t.find('*'), std::string_view::npos) << pack.mappings[i].keywords.front() << ": " << t;
