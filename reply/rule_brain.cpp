@@ -54,6 +54,12 @@ std::string_view scanNeedle(std::string_view keyword, char (&folded)[kMaxKeyword
   return std::string_view(stripped, n);
 }
 
+// Where, in a stored keyword, a run of bytes lies that the input lacks.
+struct Window {
+  std::size_t from = 0;
+  std::size_t len = 0;  // 0: nothing known
+};
+
 // What the input holds, for ruling keywords out without a full search: its
 // bytes, its byte pairs, and its byte triples hashed into a bit set (a set
 // bit may be shared by several triples, a clear one proves every triple on
@@ -70,28 +76,36 @@ class InputGrams {
     }
   }
   // Reads the keyword as the scan's needle (folded to lower case, "*" left
-  // out) without copying it, and gives the stored length of its shortest
-  // prefix whose needle cannot occur in the text, or 0 when nothing rules the
-  // needle out. `star_before` tells whether a "*" lies in that prefix, where
-  // stored bytes and needle bytes no longer line up.
-  std::size_t absentPrefix(std::string_view keyword, bool& star_before) const {
-    star_before = false;
+  // out) without copying it. True when a byte, pair or triple of the needle
+  // is missing from the input; `missing` then tells where that gram lies in
+  // the stored keyword (nothing when a "*" splits it).
+  bool rulesOut(std::string_view keyword, Window& missing) const {
     char a = 0, b = 0;
-    std::size_t needle_len = 0;
+    std::size_t needle_len = 0, at_a = 0, at_b = 0;
     for (std::size_t i = 0; i < keyword.size(); ++i) {
-      if (keyword[i] == '*') {
-        star_before = true;
-        continue;
-      }
+      if (keyword[i] == '*') continue;
       char c = lowerAscii(keyword[i]);
       ++needle_len;
-      if (needle_len == 1 && !hasBit(bytes_, static_cast<unsigned char>(c))) return i + 1;
-      if (needle_len >= 2 && !hasBit(pairs_, pair(b, c))) return i + 1;
-      if (needle_len >= 3 && !hasBit(triples_, triple(a, b, c))) return i + 1;
+      std::size_t gram = 0, from = i;
+      if (needle_len == 1 && !hasBit(bytes_, static_cast<unsigned char>(c))) {
+        gram = 1;
+      } else if (needle_len >= 2 && !hasBit(pairs_, pair(b, c))) {
+        gram = 2;
+        from = at_b;
+      } else if (needle_len >= 3 && !hasBit(triples_, triple(a, b, c))) {
+        gram = 3;
+        from = at_a;
+      }
+      if (gram != 0) {
+        missing = i + 1 - from == gram ? Window{from, gram} : Window{};
+        return true;
+      }
       a = b;
+      at_a = at_b;
       b = c;
+      at_b = i;
     }
-    return 0;
+    return false;
   }
 
  private:
@@ -116,46 +130,48 @@ class InputGrams {
 };
 
 // Plain substring search of the keyword's needle, byte for byte. On a miss,
-// `absent` is the stored length of a prefix of the keyword that rules it out
-// (0 when a "*" stands in that prefix).
-bool containsKeyword(const InputGrams& grams, std::string_view haystack, std::string_view keyword,
-                     std::size_t& absent) {
-  bool star_before = false;
-  absent = grams.absentPrefix(keyword, star_before);
-  if (absent != 0) {
-    if (star_before) absent = 0;
-    return false;
-  }
+// `missing` tells where in the keyword lies a run of bytes the input lacks.
+bool containsKeyword(const InputGrams& grams, std::string_view input, std::string_view keyword,
+                     Window& missing) {
+  missing = Window{};
+  if (grams.rulesOut(keyword, missing)) return false;
   char folded[kMaxKeywordBytes];
   char stripped[kMaxKeywordBytes];
   std::string_view needle = scanNeedle(keyword, folded, stripped);
   if (needle.empty()) return true;
-  if (memmem(haystack.data(), haystack.size(), needle.data(), needle.size()) != nullptr) return true;
-  absent = needle.size() == keyword.size() ? keyword.size() : 0;
+  if (memmem(input.data(), input.size(), needle.data(), needle.size()) != nullptr) return true;
+  if (needle.size() == keyword.size()) missing = Window{0, keyword.size()};
   return false;
 }
 
-// Keywords come in families that share their words and differ in the mark
-// after them ("DIE ", "DIE?", "DIE..."). When a keyword is missed because a
-// prefix of it is missing from the line, every following keyword that starts
-// with the same bytes is missed too, and is passed over without a search.
+// Keywords come in families that share their words and differ in a word or
+// in the mark after them ("DIE ", "DIE?", "DIE..."). Once a keyword is missed
+// because some bytes of it are not in the line, every following keyword with
+// the same bytes at the same place is missed too, and is passed over without
+// a search.
 class MissMemo {
  public:
   bool rulesOut(std::string_view keyword) const {
-    if (absent_ == 0 || keyword.size() < absent_) return false;
-    for (std::size_t i = 0; i < absent_; ++i)
-      if (keyword[i] != missed_[i]) return false;
+    const std::size_t end = missing_.from + missing_.len;
+    if (missing_.len == 0 || keyword.size() < end) return false;
+    const char* k = keyword.data();
+    const char* m = keyword_.data();
+    // Compared from the end: family members share their start.
+    for (std::size_t i = end; i > missing_.from; --i)
+      if (k[i - 1] != m[i - 1]) return false;
     return true;
   }
-  // `absent`: the stored prefix of `keyword` known to be missing, or 0.
-  void note(std::string_view keyword, std::size_t absent) {
-    missed_ = keyword;
-    absent_ = absent;
+  void note(std::string_view keyword, Window missing) {
+    keyword_ = keyword;
+    missing_ = missing;
   }
+  // How many leading bytes a keyword must share with the missed one to be
+  // ruled out; above any keyword's length when nothing is known.
+  std::size_t knownEnd() const { return missing_.len == 0 ? SIZE_MAX : missing_.from + missing_.len; }
 
  private:
-  std::string_view missed_;
-  std::size_t absent_ = 0;
+  std::string_view keyword_;
+  Window missing_;
 };
 
 struct KeywordMatch {
@@ -177,14 +193,27 @@ KeywordMatch scanMappings(const SpeechPack& pack, std::string_view padded) {
       if (best.found) break;
       best.length = 0;
     }
-    for (std::string_view k : e.keywords) {
-      if (k.size() > kMaxKeywordBytes) continue;  // refused at load; never scanned
+    const auto& keywords = e.keywords;
+    const bool overlap_known = e.keyword_overlap.size() == keywords.size();
+    for (std::size_t j = 0; j < keywords.size(); ++j) {
+      std::string_view k = keywords[j];
       // Only a longer hit takes the place, so a keyword no longer than the
       // best so far cannot change the outcome and is not looked for.
-      if (k.size() <= best.length || memo.rulesOut(k)) continue;
-      std::size_t absent = 0;
-      if (!containsKeyword(grams, padded, k, absent)) {
-        memo.note(k, absent);
+      // The keywords right after a missed one that start with the same bytes,
+      // up to and including the missing ones, are missed too.
+      auto passOverFamily = [&] {
+        if (!overlap_known) return;
+        while (j + 1 < keywords.size() && e.keyword_overlap[j + 1] >= memo.knownEnd()) ++j;
+      };
+      if (memo.rulesOut(k)) {
+        passOverFamily();
+        continue;
+      }
+      if (k.size() <= best.length || k.size() > kMaxKeywordBytes) continue;  // (too long: refused at load)
+      Window missing;
+      if (!containsKeyword(grams, padded, k, missing)) {
+        memo.note(k, missing);
+        passOverFamily();
         continue;
       }
       best = KeywordMatch{&e, k, k.size(), true};

@@ -28,7 +28,7 @@ A keyword phrase:
                               not "you", "die-hard" is not "die"
   suicid-                     a trailing "-" leaves the end open: a stem
   die+                        a trailing "+" adds the rarer marks too
-                              (; ) " ' - / ~, never the echo mark "*"), for
+                              () " ' -, never the echo mark "*"), for
                               the risk words that no mark may hide: "die-"
                               and "die'" match as well
   see the point$              a trailing "$" asks for a mark after the words,
@@ -45,9 +45,9 @@ import json
 import re
 import sys
 
-CLOSERS = [" ", ".", ",", "!", "?", ":"]
+CLOSERS = [" ", ".", ",", "!", "?"]
 # Marks that also follow a word now and then; "+" asks for these as well.
-RARE_CLOSERS = [";", ")", '"', "'", "-", "/", "~"]
+RARE_CLOSERS = [":", ")", '"', "'", "-"]
 
 
 class SourceError(Exception):
