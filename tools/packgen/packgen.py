@@ -180,7 +180,8 @@ def main(argv):
     except SourceError as e:
         sys.stderr.write("%s: %s\n" % (argv[1], e))
         return 1
-    text = json.dumps(pack, indent=1, ensure_ascii=False) + "\n"
+    # Compact: the program reads it, people read the source.
+    text = json.dumps(pack, separators=(",", ":"), ensure_ascii=False) + "\n"
     with open(argv[2], "w", encoding="utf-8") as f:
         f.write(text)
     return 0
