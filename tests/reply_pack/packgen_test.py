@@ -16,7 +16,7 @@ import packgen  # noqa: E402
 class Keywords(unittest.TestCase):
     def test_whole_words_take_every_common_closer(self):
         self.assertEqual(packgen.expand_keyword("want to die"),
-                         [" WANT TO DIE" + c for c in " .,!?:"])
+                         [" WANT TO DIE" + c for c in " .,!?"])
 
     def test_marks(self):
         cases = {
@@ -24,7 +24,7 @@ class Keywords(unittest.TestCase):
             "i hurt my -": [" I HURT MY "],
             "i feel *": [" I FEEL *"],
             "<catch-all>": ["<catch-all>"],
-            "the point$": [" THE POINT" + c for c in ".,!?:"],
+            "the point$": [" THE POINT" + c for c in ".,!?"],
         }
         for phrase, want in cases.items():
             self.assertEqual(packgen.expand_keyword(phrase), want, phrase)
@@ -32,6 +32,7 @@ class Keywords(unittest.TestCase):
     def test_rare_closers_never_hold_the_echo_mark(self):
         out = packgen.expand_keyword("die+")
         self.assertIn(" DIE-", out)
+        self.assertIn(" DIE:", out)
         self.assertIn(" DIE'", out)
         self.assertFalse(any(k.endswith("*") for k in out))
 

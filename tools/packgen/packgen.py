@@ -22,15 +22,15 @@ Source lines (a line starting with "#" is a comment):
 
 A keyword phrase:
   want to die                 whole words: a blank before, and after it each
-                              closer (blank . , ! ? :), so "die?", "die...",
-                              "die!!", "die :(" and "die:(" all match. An
-                              apostrophe or a hyphen is no closer: "you'd" is
-                              not "you", "die-hard" is not "die"
+                              closer (blank . , ! ?), so "die?", "die...",
+                              "die!!" and "die :(" all match. An apostrophe
+                              or a hyphen is no closer here: "you'd" is not
+                              "you", "die-hard" is not "die"
   suicid-                     a trailing "-" leaves the end open: a stem
   die+                        a trailing "+" adds the rarer marks too
-                              () " ' -, never the echo mark "*"), for
-                              the risk words that no mark may hide: "die-"
-                              and "die'" match as well
+                              (: ) " ' -, never the echo mark "*"), for the
+                              risk words that no mark may hide: "die:(",
+                              "die-" and "die'" match as well
   see the point$              a trailing "$" asks for a mark after the words,
                               not a blank: "see the point." but not "see the
                               point of homework"
