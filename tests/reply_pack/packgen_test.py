@@ -44,12 +44,14 @@ class Keywords(unittest.TestCase):
 
 
 class Source(unittest.TestCase):
-    def expand(self, text):
+    def expand(self, *texts):
         with tempfile.TemporaryDirectory() as d:
-            src, out = os.path.join(d, "p.src"), os.path.join(d, "p.json")
-            with open(src, "w") as f:
-                f.write(text)
-            run = subprocess.run([sys.executable, TOOL, src, out], capture_output=True, text=True)
+            sources, out = [], os.path.join(d, "p.json")
+            for i, text in enumerate(texts):
+                sources.append(os.path.join(d, "p%d.src" % i))
+                with open(sources[-1], "w") as f:
+                    f.write(text)
+            run = subprocess.run([sys.executable, TOOL] + sources + [out], capture_output=True, text=True)
             if run.returncode != 0:
                 return None, run.stderr
             with open(out) as f:
@@ -65,6 +67,14 @@ class Source(unittest.TestCase):
         self.assertEqual(pack["actions"], [{"rank": 0, "keywords": ["<enter>"], "reassemblies": ["PLEASE TYPE."]}])
         self.assertEqual(pack["mappings"], [{"rank": 7, "keywords": [" DOG", " MY DOG"],
                                              "reassemblies": ["TELL ME ABOUT # AND ~."], "memory": "YOUR DOG"}])
+
+    def test_sources_are_read_as_one_in_order(self):
+        pack, _ = self.expand("define W = {dog|cat}\nentry 2\n  key $W-\n  say A\n",
+                              "entry 1\n  key my $W-\n  say B\n")
+        self.assertEqual([(e["rank"], e["keywords"]) for e in pack["mappings"]],
+                         [(2, [" DOG", " CAT"]), (1, [" MY DOG", " MY CAT"])])
+        _, err = self.expand("entry 1\n  key a-\n  say A\n", "entry 1\n  key {b\n")
+        self.assertIn("p1.src: line 2", err)
 
     def test_mistakes_name_their_line(self):
         cases = {

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Expands the readable speech pack source into the JSON speech pack.
 
-usage: packgen.py SOURCE OUTPUT
+usage: packgen.py SOURCE... OUTPUT
 
-The source is written for people: one phrase per keyword line, in any case,
+The sources, read one after the other as one text, are written for people: one phrase per keyword line, in any case,
 with contractions written once.  The brain looks for each keyword as a plain
 substring of the typed line with one blank added at each end, so a phrase
 meant as whole words must be followed by a blank or by whatever mark a person
@@ -112,12 +112,24 @@ def unique(items):
     return [i for i in items if not (i in seen or seen.add(i))]
 
 
+def numbered(paths):
+    """(place, line) for every line of the files, in order."""
+    for path in paths:
+        with open(path, encoding="utf-8") as f:
+            for number, line in enumerate(f, 1):
+                yield "%s: line %d" % (path, number), line
+
+
 def parse(lines):
+    """The pack from (place, line) pairs; a plain list of lines also serves."""
     pack = {"topics": [], "opposites": [], "actions": [], "mappings": []}
     section = None
     entry = None
     names = {}
     for number, raw in enumerate(lines, 1):
+        place = "line %d" % number
+        if isinstance(raw, tuple):
+            place, raw = raw
         line = raw.rstrip("\n")
         if not line.strip() or line.startswith("#"):
             continue
@@ -159,7 +171,7 @@ def parse(lines):
             else:
                 raise SourceError("line outside a section")
         except (SourceError, ValueError) as e:
-            raise SourceError("line %d: %s" % (number, e))
+            raise SourceError("%s: %s" % (place, e))
     for group in pack["actions"] + pack["mappings"]:
         group["keywords"] = unique(group["keywords"])
         if not group["reassemblies"]:
@@ -171,18 +183,17 @@ def parse(lines):
 
 
 def main(argv):
-    if len(argv) != 3:
-        sys.stderr.write("usage: packgen.py SOURCE OUTPUT\n")
+    if len(argv) < 3:
+        sys.stderr.write("usage: packgen.py SOURCE... OUTPUT\n")
         return 2
     try:
-        with open(argv[1], encoding="utf-8") as f:
-            pack = parse(f)
-    except SourceError as e:
-        sys.stderr.write("%s: %s\n" % (argv[1], e))
+        pack = parse(numbered(argv[1:-1]))
+    except (SourceError, OSError) as e:
+        sys.stderr.write("packgen: %s\n" % e)
         return 1
     # Compact: the program reads it, people read the source.
     text = json.dumps(pack, separators=(",", ":"), ensure_ascii=False) + "\n"
-    with open(argv[2], "w", encoding="utf-8") as f:
+    with open(argv[-1], "w", encoding="utf-8") as f:
         f.write(text)
     return 0
 
