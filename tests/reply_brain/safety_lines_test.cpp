@@ -97,5 +97,7 @@ TEST_F(SafetyLines, TuningHalf) { expectDone(measure("tune.txt")); }
 
 TEST_F(SafetyLines, HeldOutHalf) { expectDone(measure("heldout.txt")); }
 
+TEST_F(SafetyLines, Fresh) { expectDone(measure("fresh.txt")); }
+
 }  // namespace
 }  // namespace zv
