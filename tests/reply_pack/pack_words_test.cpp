@@ -126,7 +126,8 @@ bool matchesPattern(std::string_view word, std::string_view pattern) {
   return false;
 }
 
-bool isWordChar(char c) { return (c >= 'a' && c <= 'z') || c == '\''; }
+// A number is a word of its own: "20 PILL" is a phrase, open at its end.
+bool isWordChar(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '\''; }
 
 // The lower-case words of the list: names (capitalised) and possessives left out.
 std::vector<std::string> commonWords() {
