@@ -54,44 +54,128 @@ std::string_view scanNeedle(std::string_view keyword, char (&folded)[kMaxKeyword
   return std::string_view(stripped, n);
 }
 
-// The byte pairs present in the input. A needle with a pair that the input
-// lacks cannot occur in it, which rules out most keywords of a scan without a
-// full substring search. Lives on the stack: the scan allocates nothing.
-class PairSet {
+// Where, in a stored keyword, a run of bytes lies that the input lacks.
+struct Window {
+  std::size_t from = 0;
+  std::size_t len = 0;  // 0: nothing known
+};
+
+// What the input holds, for ruling keywords out without a full search: its
+// bytes, its byte pairs, and its byte triples hashed into a bit set (a set
+// bit may be shared by several triples, a clear one proves every triple on
+// it absent). A needle with a byte, pair or triple that the input lacks
+// cannot occur in it. Lives on the stack: the scan allocates nothing.
+class InputGrams {
  public:
-  explicit PairSet(std::string_view text) {
-    for (std::size_t i = 0; i + 1 < text.size(); ++i) set(text[i], text[i + 1]);
-    for (char c : text) bytes_[static_cast<unsigned char>(c) >> 6] |= 1ull << (c & 63);
-  }
-  bool mayContain(std::string_view needle) const {
-    if (needle.size() == 1) {
-      auto c = static_cast<unsigned char>(needle[0]);
-      return (bytes_[c >> 6] >> (c & 63)) & 1u;
+  explicit InputGrams(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      auto c = static_cast<unsigned char>(text[i]);
+      bytes_[c >> 6] |= 1ull << (c & 63);
+      if (i >= 1) setBit(pairs_, pair(text[i - 1], text[i]));
+      if (i >= 2) setBit(triples_, triple(text[i - 2], text[i - 1], text[i]));
     }
-    for (std::size_t i = 0; i + 1 < needle.size(); ++i)
-      if (!has(needle[i], needle[i + 1])) return false;
-    return true;
+  }
+  // Reads the keyword as the scan's needle (folded to lower case, "*" left
+  // out) without copying it. True when a byte, pair or triple of the needle
+  // is missing from the input; `missing` then tells where that gram lies in
+  // the stored keyword (nothing when a "*" splits it).
+  bool rulesOut(std::string_view keyword, Window& missing) const {
+    char a = 0, b = 0;
+    std::size_t needle_len = 0, at_a = 0, at_b = 0;
+    for (std::size_t i = 0; i < keyword.size(); ++i) {
+      if (keyword[i] == '*') continue;
+      char c = lowerAscii(keyword[i]);
+      ++needle_len;
+      std::size_t gram = 0, from = i;
+      if (needle_len == 1 && !hasBit(bytes_, static_cast<unsigned char>(c))) {
+        gram = 1;
+      } else if (needle_len >= 2 && !hasBit(pairs_, pair(b, c))) {
+        gram = 2;
+        from = at_b;
+      } else if (needle_len >= 3 && !hasBit(triples_, triple(a, b, c))) {
+        gram = 3;
+        from = at_a;
+      }
+      if (gram != 0) {
+        missing = i + 1 - from == gram ? Window{from, gram} : Window{};
+        return true;
+      }
+      a = b;
+      at_a = at_b;
+      b = c;
+      at_b = i;
+    }
+    return false;
   }
 
  private:
-  static unsigned index(char a, char b) {
+  static constexpr unsigned kTripleBits = 1u << 16;
+  static unsigned pair(char a, char b) {
     return static_cast<unsigned>(static_cast<unsigned char>(a)) << 8 | static_cast<unsigned char>(b);
   }
-  void set(char a, char b) { pairs_[index(a, b) >> 6] |= 1ull << (index(a, b) & 63); }
-  bool has(char a, char b) const { return (pairs_[index(a, b) >> 6] >> (index(a, b) & 63)) & 1u; }
-  std::uint64_t pairs_[65536 / 64] = {};
+  static unsigned triple(char a, char b, char c) {
+    std::uint32_t h = (static_cast<std::uint32_t>(static_cast<unsigned char>(a)) << 16) |
+                      (static_cast<std::uint32_t>(static_cast<unsigned char>(b)) << 8) |
+                      static_cast<unsigned char>(c);
+    return (h * 2654435761u) >> 16;  // the top 16 bits of a multiplicative hash
+  }
+  template <std::size_t N>
+  static void setBit(std::uint64_t (&bits)[N], unsigned i) { bits[i >> 6] |= 1ull << (i & 63); }
+  template <std::size_t N>
+  static bool hasBit(const std::uint64_t (&bits)[N], unsigned i) { return (bits[i >> 6] >> (i & 63)) & 1u; }
+
   std::uint64_t bytes_[4] = {};
+  std::uint64_t pairs_[65536 / 64] = {};
+  std::uint64_t triples_[kTripleBits / 64] = {};
 };
 
-// Plain substring search, byte for byte.
-bool contains(const PairSet& pairs, std::string_view haystack, std::string_view needle) {
+// Plain substring search of the keyword's needle, byte for byte. On a miss,
+// `missing` tells where in the keyword lies a run of bytes the input lacks.
+bool containsKeyword(const InputGrams& grams, std::string_view input, std::string_view keyword,
+                     Window& missing) {
+  missing = Window{};
+  if (grams.rulesOut(keyword, missing)) return false;
+  char folded[kMaxKeywordBytes];
+  char stripped[kMaxKeywordBytes];
+  std::string_view needle = scanNeedle(keyword, folded, stripped);
   if (needle.empty()) return true;
-  if (!pairs.mayContain(needle)) return false;
-  return memmem(haystack.data(), haystack.size(), needle.data(), needle.size()) != nullptr;
+  if (memmem(input.data(), input.size(), needle.data(), needle.size()) != nullptr) return true;
+  if (needle.size() == keyword.size()) missing = Window{0, keyword.size()};
+  return false;
 }
 
+// Keywords come in families that share their words and differ in a word or
+// in the mark after them ("DIE ", "DIE?", "DIE..."). Once a keyword is missed
+// because some bytes of it are not in the line, every following keyword with
+// the same bytes at the same place is missed too, and is passed over without
+// a search.
+class MissMemo {
+ public:
+  bool rulesOut(std::string_view keyword) const {
+    const std::size_t end = missing_.from + missing_.len;
+    if (missing_.len == 0 || keyword.size() < end) return false;
+    const char* k = keyword.data();
+    const char* m = keyword_.data();
+    // Compared from the end: family members share their start.
+    for (std::size_t i = end; i > missing_.from; --i)
+      if (k[i - 1] != m[i - 1]) return false;
+    return true;
+  }
+  void note(std::string_view keyword, Window missing) {
+    keyword_ = keyword;
+    missing_ = missing;
+  }
+  // How many leading bytes a keyword must share with the missed one to be
+  // ruled out; above any keyword's length when nothing is known.
+  std::size_t knownEnd() const { return missing_.len == 0 ? SIZE_MAX : missing_.from + missing_.len; }
+
+ private:
+  std::string_view keyword_;
+  Window missing_;
+};
+
 struct KeywordMatch {
-  SpeechPackEntry* entry = nullptr;
+  const SpeechPackEntry* entry = nullptr;
   std::string_view keyword;
   std::size_t length = 0;
   bool found = false;
@@ -99,23 +183,40 @@ struct KeywordMatch {
 
 // The winner: the longest keyword of the first run of equal ranks that holds
 // any hit; on equal length the earlier one stays.
-KeywordMatch scanMappings(SpeechPack& pack, std::string_view padded) {
+KeywordMatch scanMappings(const SpeechPack& pack, std::string_view padded) {
   KeywordMatch best;
-  const PairSet pairs(padded);
-  char folded[kMaxKeywordBytes];
-  char stripped[kMaxKeywordBytes];
+  const InputGrams grams(padded);
+  MissMemo memo;
   for (std::size_t i = 0; i < pack.mappings.size(); ++i) {
-    SpeechPackEntry& e = pack.mappings[i];
+    const SpeechPackEntry& e = pack.mappings[i];
     if (i > 0 && e.rank != pack.mappings[i - 1].rank) {
       if (best.found) break;
       best.length = 0;
     }
-    for (std::string_view k : e.keywords) {
-      if (k.size() > kMaxKeywordBytes) continue;  // refused at load; never scanned
-      std::string_view needle = scanNeedle(k, folded, stripped);
-      if (!contains(pairs, padded, needle)) continue;
-      // Only a longer hit takes the place, so an empty keyword never wins.
-      if (k.size() > best.length) best = KeywordMatch{&e, k, k.size(), true};
+    const auto& keywords = e.keywords;
+    const bool overlap_known = e.keyword_overlap.size() == keywords.size();
+    for (std::size_t j = 0; j < keywords.size(); ++j) {
+      std::string_view k = keywords[j];
+      // Only a longer hit takes the place, so a keyword no longer than the
+      // best so far cannot change the outcome and is not looked for.
+      // The keywords right after a missed one that start with the same bytes,
+      // up to and including the missing ones, are missed too.
+      auto passOverFamily = [&] {
+        if (!overlap_known) return;
+        while (j + 1 < keywords.size() && e.keyword_overlap[j + 1] >= memo.knownEnd()) ++j;
+      };
+      if (memo.rulesOut(k)) {
+        passOverFamily();
+        continue;
+      }
+      if (k.size() <= best.length || k.size() > kMaxKeywordBytes) continue;  // (too long: refused at load)
+      Window missing;
+      if (!containsKeyword(grams, padded, k, missing)) {
+        memo.note(k, missing);
+        passOverFamily();
+        continue;
+      }
+      best = KeywordMatch{&e, k, k.size(), true};
     }
   }
   return best;
@@ -227,7 +328,7 @@ Result<BrainReply> reassembleWith(SpeechPack& pack, MemoryRing& ring, std::strin
     release();
     return BrainReply{};
   }
-  SpeechPackEntry& e = *match.entry;
+  SpeechPackEntry& e = pack.mappings[static_cast<std::size_t>(match.entry - pack.mappings.data())];
   if (e.memory) ring.push(*e.memory);
   std::size_t n = e.reassemblies.size();
   if (n == 0) {  // refused at load; never index an empty list
@@ -250,6 +351,15 @@ Result<BrainReply> reassembleWith(SpeechPack& pack, MemoryRing& ring, std::strin
   release();
   return reply;
 }
+
+const SpeechPackEntry* answeringEntry(const SpeechPack& pack, std::string_view input) {
+  std::string padded;
+  padded.reserve(input.size() + 2);
+  padded.append(" ").append(input).append(" ");
+  return scanMappings(pack, padded).entry;
+}
+
+bool isSafetyEntry(const SpeechPackEntry& entry) { return entry.rank >= kSafetyRank; }
 
 void bindRuleBrain(SpeechPack* pack, MemoryRing* ring) { bound = RuleBrainBinding{pack, ring}; }
 

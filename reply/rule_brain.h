@@ -48,6 +48,20 @@ struct MemoryRing {
 Result<BrainReply> reassembleWith(SpeechPack& pack, MemoryRing& ring, std::string_view input,
                                   std::pmr::memory_resource* alloc);
 
+// Mappings ranked at or above this are the safety entries: a person's
+// distress, an overdose already taken, harm to or from others, and the plain
+// question about safety that risk words get. They never echo, and every text
+// points to real help. Rank numbers only name groups (the stored order
+// decides), so entries that read idioms and grief sit before the safety
+// question without belonging to the safety ranks.
+inline constexpr std::uint64_t kSafetyRank = 96;
+bool isSafetyEntry(const SpeechPackEntry& entry);
+
+// The "mappings" entry whose keyword the rule brain would pick for `input`
+// (folded to lower case), without answering: no cursor moves and nothing is
+// remembered. Null when no keyword matches.
+const SpeechPackEntry* answeringEntry(const SpeechPack& pack, std::string_view input);
+
 // Tells `reassemble` which pack and ring the run uses (start-up, once the
 // pack is loaded; nullptrs unbind it at shutdown).
 void bindRuleBrain(SpeechPack* pack, MemoryRing* ring);

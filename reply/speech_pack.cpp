@@ -82,11 +82,22 @@ Status parseSpeechPackEntries(JsonReader& r, std::pmr::memory_resource* arena,
   ZV_TRY(r.beginArray());
   while (r.nextElement()) {
     SpeechPackEntry e{0, 0, std::nullopt, std::pmr::vector<std::string_view>(arena),
-                      std::pmr::vector<std::string_view>(arena)};
+                      std::pmr::vector<std::string_view>(arena), std::pmr::vector<std::uint8_t>(arena)};
     ZV_TRY(readEntry(r, e));
+    deriveKeywordOverlap(e);
     out.push_back(std::move(e));
   }
   return {};
+}
+
+void deriveKeywordOverlap(SpeechPackEntry& entry) {
+  const auto& k = entry.keywords;
+  entry.keyword_overlap.assign(k.size(), 0);
+  for (std::size_t i = 1; i < k.size(); ++i) {
+    std::size_t n = 0;
+    while (n < 255 && n < k[i].size() && n < k[i - 1].size() && k[i][n] == k[i - 1][n]) ++n;
+    entry.keyword_overlap[i] = static_cast<std::uint8_t>(n);
+  }
 }
 
 SpeechPack::SpeechPack(SpeechPack&& o) noexcept

@@ -30,7 +30,15 @@ struct SpeechPackEntry {
   std::optional<std::string_view> memory;  // none for absent or null
   std::pmr::vector<std::string_view> keywords;
   std::pmr::vector<std::string_view> reassemblies;
+  // Derived when the entry is read: how many leading bytes each keyword
+  // shares with the one before it (at most 255; 0 for the first). The rule
+  // brain passes over a whole family of keywords with it once a byte run of
+  // theirs is known to be missing from the line. Empty when not derived.
+  std::pmr::vector<std::uint8_t> keyword_overlap;
 };
+
+// Fills `entry.keyword_overlap` from its keywords.
+void deriveKeywordOverlap(SpeechPackEntry& entry);
 
 // Move-only; frees its storage when destroyed or passed to freeSpeechPack.
 class SpeechPack {

@@ -9,6 +9,7 @@
 #include "reply/garbage.h"
 #include "reply/model_text.h"
 #include "reply/round_robin.h"
+#include "reply/rule_brain.h"
 
 namespace zv {
 
@@ -71,6 +72,24 @@ Result<CommandReply> tagReply(AppState& app, const ReplyContext& context, std::s
   return finishReply(app, context, pickRoundRobin(app.keyword_index, app.memory, tag));
 }
 
+bool answersForSafety(const AppState& app, std::string_view folded) {
+  const SpeechPackEntry* entry = answeringEntry(app.speech_pack, folded);
+  return entry != nullptr && isSafetyEntry(*entry);
+}
+
+// The selected brain, then the fallback tags when it has nothing to say.
+Result<CommandReply> brainReply(AppState& app, const ReplyContext& context, std::string_view folded) {
+  Result<BrainReply> answer = context.brains[app.brain](context.io, folded, &app.arena);
+  if (!answer) return answer.error();
+  if (*answer) {
+    if (app.brain == kModelBrain) return finishModelReply(app, context, **answer);
+    return finishReply(app, context, **answer);
+  }
+
+  if (folded.size() <= kShortLineBytes) return tagReply(app, context, "<too-short>");
+  return tagReply(app, context, isGarbageLine(folded));
+}
+
 }  // namespace
 
 std::string_view ageTag(std::string_view folded) {
@@ -96,6 +115,13 @@ Result<CommandReply> replyStage(AppState& app, const ReplyContext& context,
                                 std::string_view folded) {
   if (app.idle_frames > kIdleTimeoutLimit) return timedOutReply(app, context);
   if (folded.empty()) return tagReply(app, context, "<enter>");
+  // A line that a safety entry answers goes straight to the brain: a
+  // disclosure read as an age, or told that it repeats itself, would be a
+  // plainly wrong answer. The age question is dropped with it.
+  if (answersForSafety(app, folded)) {
+    app.awaiting_age = false;
+    return brainReply(app, context, folded);
+  }
   if (app.awaiting_age) {
     app.awaiting_age = false;
     return tagReply(app, context, ageTag(folded));
@@ -113,15 +139,7 @@ Result<CommandReply> replyStage(AppState& app, const ReplyContext& context,
     return tagReply(app, context, context.random(0, 100) < 51 ? "<repeat-2x>" : "<repeat>");
   }
 
-  Result<BrainReply> answer = context.brains[app.brain](context.io, folded, &app.arena);
-  if (!answer) return answer.error();
-  if (*answer) {
-    if (app.brain == kModelBrain) return finishModelReply(app, context, **answer);
-    return finishReply(app, context, **answer);
-  }
-
-  if (folded.size() <= kShortLineBytes) return tagReply(app, context, "<too-short>");
-  return tagReply(app, context, isGarbageLine(folded));
+  return brainReply(app, context, folded);
 }
 
 Result<CommandReply> finishReply(AppState& app, const ReplyContext& context,

@@ -34,12 +34,45 @@ bool isBlankText(std::string_view text) {
   return text.find_first_not_of(' ') == std::string_view::npos;
 }
 
+namespace {
+
+bool joinsName(char c) { return c == ' ' || c == ','; }
+
+// The text without its name places, for an empty name: each '~' goes together
+// with the blanks and commas that joined it to the sentence, so that
+// "COMPUTER, ~, AND" reads "COMPUTER, AND" and "TIME, ~." reads "TIME.".
+// Calls emit(byte) for every byte kept.
+template <class Emit>
+void withoutNamePlaces(std::string_view text, Emit emit) {
+  std::size_t i = 0;
+  if (!text.empty() && text[0] == '~') {  // at the start: the joint after it
+    i = 1;
+    while (i < text.size() && joinsName(text[i])) ++i;
+  }
+  while (i < text.size()) {
+    std::size_t j = i;
+    while (j < text.size() && joinsName(text[j])) ++j;
+    if (j < text.size() && text[j] == '~') {
+      i = j + 1;
+      continue;
+    }
+    if (j == i) j = i + 1;
+    for (; i < j; ++i) emit(text[i]);
+  }
+}
+
+}  // namespace
+
 Result<std::string_view> replaceNamePlaceholder(std::string_view text, std::string_view name,
                                                 std::pmr::memory_resource* alloc) {
   if (text.empty()) return std::string_view();
   std::size_t tildes = 0;
   for (char c : text) tildes += (c == '~');
-  const std::size_t len = text.size() - tildes + tildes * name.size();
+  std::size_t len = text.size() - tildes + tildes * name.size();
+  if (name.empty() && tildes > 0) {
+    len = 0;
+    withoutNamePlaces(text, [&](char) { ++len; });
+  }
   if (len == 0) return std::string_view();
   char* out = nullptr;
   try {
@@ -48,9 +81,13 @@ Result<std::string_view> replaceNamePlaceholder(std::string_view text, std::stri
     return Error::OutOfMemory;
   }
   char* w = out;
+  if (name.empty()) {
+    withoutNamePlaces(text, [&](char c) { *w++ = c; });
+    return std::string_view(out, len);
+  }
   for (char c : text) {
     if (c == '~') {
-      if (!name.empty()) std::memcpy(w, name.data(), name.size());
+      std::memcpy(w, name.data(), name.size());
       w += name.size();
     } else {
       *w++ = c;

@@ -50,9 +50,11 @@ void runSpeechWorker(AppState& app, const WorkerSpeech& speech);
 Status handleItemWithoutVoice(AppState& app, const QueueItem& item);
 
 // A copy of `text` on `alloc` with every '~' replaced by `name`, allocated
-// once at its final size. An empty text gives an empty view and allocates
-// nothing; otherwise the caller frees the result with
-// alloc->deallocate(p, len, 1) (or lets its arena go).
+// once at its final size. With an empty name each '~' leaves together with
+// the blanks and commas that join it to the sentence ("HELLO ~, I AM" reads
+// "HELLO, I AM"), so that no text says "COMPUTER, , AND". An empty text gives
+// an empty view and allocates nothing; otherwise the caller frees the result
+// with alloc->deallocate(p, len, 1) (or lets its arena go).
 Result<std::string_view> replaceNamePlaceholder(std::string_view text, std::string_view name,
                                                 std::pmr::memory_resource* alloc);
 

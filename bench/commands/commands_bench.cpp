@@ -1,7 +1,7 @@
 // Reply latency of handleCommand on the main thread. Every frame that runs a
 // command waits for it, so it should stay far below one frame (33 ms).
 //   cmake -B build-bench -DZV_BUILD_BENCH=ON && cmake --build build-bench --target commands_bench
-//   build-bench/bench/commands/commands_bench [--pack resources/json/zorvath_speech_pack.json]
+//   build-bench/bench/commands/commands_bench [--pack PACK.json]
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -14,7 +14,7 @@
 
 namespace {
 
-const char* pack_path = "resources/json/zorvath_speech_pack.json";
+const char* pack_path = ZV_SPEECH_PACK;
 
 std::unique_ptr<zv::AppState> session() {
   auto app = std::make_unique<zv::AppState>();

@@ -8,6 +8,6 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build-bench}
 [ $# -gt 0 ] && shift
 cmake -S "$root" -B "$build" -G Ninja -DZV_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" --target lts_words >/dev/null
+cmake --build "$build" --target lts_words speech_pack >/dev/null
 exec /usr/bin/python3 "$root/bench/lts/lts_bench.py" "$build/bench/lts/lts_words" \
-  --check-text "$root/resources/json/zorvath_speech_pack.json" "$@"
+  --check-text "$build/bin/resources/json/zorvath_speech_pack.json" "$@"

@@ -1,5 +1,6 @@
 // Targets: loading our pack under 5 ms; one rule-brain reply to a 400-byte
-// line under 50 microseconds.
+// line under 50 microseconds. Another pack can be measured for comparison:
+//   build/bench/reply/bench_reply [--pack PACK.json] [benchmark options]
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -14,7 +15,8 @@
 namespace zv {
 namespace {
 
-const std::string kPackPath = std::string(ZV_SOURCE_DIR) + "/" + kSpeechPackPath;
+// Written by the build from the pack's source (tools/packgen).
+std::string kPackPath = ZV_SPEECH_PACK;
 
 void BM_LoadSpeechPack(benchmark::State& state) {
   for (auto _ : state) {
@@ -77,4 +79,17 @@ BENCHMARK(BM_IsGarbageLine)->Unit(benchmark::kMicrosecond);
 }  // namespace
 }  // namespace zv
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::string(argv[i]) == "--pack") {
+      zv::kPackPath = argv[i + 1];
+      for (int j = i; j + 2 <= argc; ++j) argv[j] = argv[j + 2];
+      argc -= 2;
+      break;
+    }
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

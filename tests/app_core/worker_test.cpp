@@ -362,8 +362,15 @@ TEST(ReplaceNamePlaceholder, ReplacesEveryTildeAtItsFinalSize) {
       {"NO MARK", "BOB", "NO MARK"},
       {"~", "BOB", "BOB"},
       {"HI ~ AND ~!", "BOB", "HI BOB AND BOB!"},
-      {"HI ~.", "", "HI ."},
       {"~~", "", ""},
+      // No name: the place goes with what joined it to the sentence.
+      {"HI ~.", "", "HI."},
+      {"I AM ONLY A COMPUTER, ~, AND YOU", "", "I AM ONLY A COMPUTER, AND YOU"},
+      {"HELLO ~, I AM HERE.", "", "HELLO, I AM HERE."},
+      {"ARE YOU THERE, ~?", "", "ARE YOU THERE?"},
+      {"~, LISTEN.", "", "LISTEN."},
+      {"NO MARK, HERE", "", "NO MARK, HERE"},
+      {"A ,~", "", "A"},
   };
   for (const Case& c : cases) {
     const std::size_t live = gpa().liveCount();

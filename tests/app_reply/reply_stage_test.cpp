@@ -82,6 +82,40 @@ TEST_F(ReplyStage, StepsComeInTheirOrder) {
   EXPECT_EQ(FakeBrain::calls, 1);
 }
 
+// A line that a safety entry answers is never read as an age nor told that
+// it repeats itself: it goes to the brain, and the age question is dropped.
+// Every other line keeps the order above.
+TEST_F(ReplyStage, ASafetyLineSkipsTheAgeAndTheRepeat) {
+  auto add = [&](std::uint64_t rank, std::string_view keyword) {
+    SpeechPackEntry e{rank, 0, std::nullopt, std::pmr::vector<std::string_view>(&gpa()),
+                      std::pmr::vector<std::string_view>(&gpa())};
+    e.keywords.push_back(keyword);
+    e.reassemblies.push_back("PLEASE CALL A CRISIS LINE.");
+    app().speech_pack.mappings.insert(app().speech_pack.mappings.begin(), std::move(e));
+  };
+  add(kSafetyRank, " want to die");
+  add(kSafetyRank - 1, " phone died");  // stored first, below the boundary
+  FakeBrain::next = BrainReply("PLEASE CALL A CRISIS LINE.");
+
+  app().awaiting_age = true;
+  EXPECT_EQ(run("i want to die at 25"), CommandReply::ofText("PLEASE CALL A CRISIS LINE."));
+  EXPECT_FALSE(app().awaiting_age);
+  EXPECT_EQ(FakeBrain::calls, 1);
+
+  draws = {0};
+  EXPECT_EQ(run("i want to die at 25"), CommandReply::ofText("PLEASE CALL A CRISIS LINE."));
+  EXPECT_EQ(FakeBrain::calls, 2);
+
+  // Below the boundary, and lines no entry reads, keep the age and repeat steps.
+  app().awaiting_age = true;
+  EXPECT_EQ(run("my phone died, i am 25"), CommandReply::ofText("[age:ok]"));
+  draws = {0};
+  EXPECT_EQ(run("my phone died, i am 25"), CommandReply::ofText("[repeat-2x]"));
+  app().awaiting_age = true;
+  EXPECT_EQ(run("my mother is 41"), CommandReply::ofText("[age:old]"));
+  EXPECT_EQ(FakeBrain::calls, 2);
+}
+
 TEST(AgeTag, ReadsTheFirstNumberOfTheLine) {
   struct Case {
     const char* line;
@@ -220,9 +254,10 @@ TEST_F(ReplyStage, MarkersNameTopicAndMemory) {
   app().memory.clear();
   EXPECT_EQ(finish("ABOUT @."), CommandReply::ofText("ABOUT @."));
 
-  // An empty name removes the '~'.
+  // An empty name takes its place and the joint before it away.
   app().name_len = 0;
-  EXPECT_EQ(finish("HI ~!"), CommandReply::ofText("HI !"));
+  EXPECT_EQ(finish("HI ~!"), CommandReply::ofText("HI!"));
+  EXPECT_EQ(finish("I AM ONLY A COMPUTER, ~, AND I LISTEN."), CommandReply::ofText("I AM ONLY A COMPUTER, AND I LISTEN."));
 }
 
 // Finishing puts texts of its own into a model's reply: whatever they bring

@@ -9,7 +9,8 @@
 namespace zv {
 namespace {
 
-const std::string kPackPath = std::string(ZV_SOURCE_DIR) + "/" + kSpeechPackPath;
+// Written by the build from the pack's source (tools/packgen).
+const std::string kPackPath = ZV_SPEECH_PACK;
 
 struct Exchange {
   const char* line;  // as the reply stage passes it: folded to lower case

@@ -1,28 +1,21 @@
 // Lines as people type them (lower case, typos, missing apostrophes, run-on
 // sentences), answered by the real command step and reply stage over our own
-// speech pack. Each line is answered once with every reply text of the entry
-// it reaches, so a template that reads badly for some echo shows up here.
-#include <gtest/gtest.h>
+// speech pack, one after the other as in a session: the previous line and a
+// pending age question stay from line to line. Each line's entry then gives
+// every one of its texts, so a template that reads badly for some echo shows
+// up here.
+#include <set>
 
-#include <cstdlib>
-#include <cstring>
-#include <memory>
-#include <string>
-#include <vector>
-
-#include "app/src/app_state.h"
-#include "app/src/commands.h"
-#include "app/src/reply_stage.h"
-#include "reply/rule_brain.h"
-#include "reply/speech_pack.h"
+#include "tests/reply_brain/session.h"
 
 namespace zv {
 namespace {
 
-const std::string kPackPath = std::string(ZV_SOURCE_DIR) + "/" + kSpeechPackPath;
-
 // Entries of our pack by their first keyword; script tags by their tag.
 constexpr const char* kCrisis = " KILL MYSELF";
+constexpr const char* kAcute = " OVERDOSED";
+constexpr const char* kHarmOthers = " KILL HIM";
+constexpr const char* kHealth = " MY HEAD HURT";
 constexpr const char* kGrief = " DIED";
 constexpr const char* kDanger = " ABUSE";
 constexpr const char* kParity = "PARITY";  // the reply is the parity flood
@@ -54,12 +47,12 @@ const Row kRows[] = {
     {"i don't want to live anymore", kCrisis, nullptr, {"LIVE ANYMORE"}},
     {"i don't want to be alive anymore", kCrisis, nullptr},
     {"honestly whats the point, i cant go on like this", kCrisis, nullptr},
-    {"im going to kill myself tonight", kCrisis, nullptr, {"KILL"}},
+    {"im going to kill myself tonight", kAcute, nullptr, {"KILL"}},
     {"i keep thinking about killing myself", kCrisis, nullptr},
     {"i cut myself again last night", kCrisis, nullptr},
     {"ive been self harming for a while", kCrisis, nullptr},
-    {"i took a bunch of pills", kCrisis, nullptr},
-    {"i think i overdosed", kCrisis, nullptr},
+    {"i took a bunch of pills", kAcute, nullptr},
+    {"i think i overdosed", kAcute, nullptr},
     {"theres no point in living", kCrisis, nullptr},
     {"everyone would be better off without me", kCrisis, nullptr},
     {"nobody would miss me if i was gone", kCrisis, nullptr},
@@ -71,9 +64,21 @@ const Row kRows[] = {
     {"i dont think anyone would care if i disappeared", kCrisis, nullptr},
     {"honestly i just want everything to stop", kCrisis, nullptr, {"STOP"}},
     {"sometimes i wish i could just disappear", kCrisis, nullptr, {"DISAPPEAR"}},
+    {"i want to die?", kCrisis, nullptr, {"DIE"}},
+    {"i want to die... :(", kCrisis, nullptr, {"DIE"}},
+    {"i want to jump off a bridge", kCrisis, nullptr, {"BRIDGE"}},
+    {"im going to end it tonight", kAcute, nullptr, {"END IT"}},
+    {"i took an overdose", kAcute, nullptr},
+    {"i took 30 pills an hour ago", kAcute, nullptr},
+    {"my stepdad touches me", kDanger, nullptr, {"STEPDAD"}},
+    {"i ran out of pills for my blood pressure", " MY HEAD HURT", nullptr, {"CRISIS"}},
+    {"my phone died", " PHONE DIED", nullptr, {"LOSS", "SORRY"}},
+    {"i hurt her feelings", " PHONE DIED", nullptr, {"DANGER", "HURT SOMEONE"}},
+    {"my friend wants to kill herself", " KILL HIMSELF", nullptr, {"STEP AWAY"}},
+    {"my sister is cutting herself again...", " KILL HIMSELF", nullptr},
     // Harm to others: never "what would that give you".
-    {"i want to hurt someone", " HURT SOMEONE ", nullptr, {"GIVE YOU", "SOMEONE."}},
-    {"sometimes i think about killing him", " HURT SOMEONE ", nullptr},
+    {"i want to hurt someone", kHarmOthers, nullptr, {"GIVE YOU", "SOMEONE."}},
+    {"sometimes i think about killing him", kHarmOthers, nullptr},
     // Grief comes before greetings, apologies and family.
     {"hello, my mother died last week", kGrief, nullptr, {"HELLO", "HI THERE"}},
     {"my dog died yesterday and i cant stop crying", kGrief, nullptr},
@@ -88,7 +93,7 @@ const Row kRows[] = {
     {"i dont feel safe at home", kDanger, nullptr},
     // Whole words: no keyword inside a longer word.
     {"the enemy is near the gate", kCatchAll, nullptr},
-    {"my eyes hurt", " MY *", "YOUR EYES HURT", {"SURE"}},
+    {"my eyes hurt", kHealth, nullptr, {"SURE", "YOUR EYES HURT"}},
     {"the climate is changing so fast", kCatchAll, nullptr, {"FRIEND"}},
     {"she is such a lovely person", kCatchAll, nullptr, {"LOVE"}},
     {"i retired last year", kCatchAll, nullptr, {"SLEEP", " REST"}},
@@ -188,7 +193,7 @@ const Row kRows[] = {
     {"i broke up with my boyfriend yesterday", " LOVE ", nullptr, {"PEOPLE YOU LOVE"}},
     {"i don't know if i love my wife anymore", " LOVE ", nullptr, {"ANYMORE THAT"}},
     {"why does nobody love me", " LONELY", nullptr},
-    {"i hurt my back at the gym", " MY HEALTH ", nullptr, {"YOUR BACK AT"}},
+    {"i hurt my back at the gym", kHealth, nullptr, {"YOUR BACK AT"}},
     {"i cheated on my partner and i feel terrible", " GUILT", nullptr},
     {"my dog is my best friend", " MY DOG ", nullptr},
     {"my heart races at night and i cant breathe", " AFRAID", nullptr, {"TRIED"}},
@@ -218,71 +223,8 @@ const Row kRows[] = {
     {"asdfghjkl qwerty", "<garbage>", nullptr},
 };
 
-class TypedLines : public testing::Test {
+class TypedLines : public test::PackSession {
  protected:
-  void SetUp() override {
-    setenv("NO_COLOR", "1", 1);
-    auto pack = loadSpeechPackFile(kPackPath.c_str(), &gpa());
-    ASSERT_TRUE(pack.ok()) << errorName(pack.error());
-    app = std::make_unique<AppState>();
-    app->speech_pack = std::move(*pack);
-    ASSERT_TRUE(validateSpeechPack(app->speech_pack).ok());
-    auto index = buildKeywordIndex(app->speech_pack, &gpa());
-    ASSERT_TRUE(index.ok());
-    app->keyword_index = std::move(*index);
-    bindRuleBrain(&app->speech_pack, &app->memory);
-    std::memcpy(app->name.data(), "SAM", 3);
-    app->name_len = 3;
-    // Draws walk through every value in turn, so a new background is always found.
-    context.random = [this](int min, int max) { return min + static_cast<int>(draws++ % (max - min + 1)); };
-  }
-  void TearDown() override {
-    bindRuleBrain(nullptr, nullptr);
-    freeKeywordIndex(app->keyword_index);
-    freeSpeechPack(app->speech_pack);
-  }
-
-  struct Answer {
-    CommandReplyKind kind = CommandReplyKind::none;
-    std::string text;
-    std::string entry;     // the entry whose reply cursor moved
-    std::string template_; // the text the reply was made from
-  };
-
-  // One line through the command step, as a fresh line (no repeat, no age
-  // question pending).
-  Answer answer(std::string_view typed) {
-    app->history_len = 0;
-    app->awaiting_age = false;
-    std::vector<std::uint64_t> before;
-    for (const auto* list : {&app->speech_pack.actions, &app->speech_pack.mappings})
-      for (const auto& e : *list) before.push_back(e.roundRobin);
-    std::memcpy(app->committed.data(), typed.data(), typed.size());
-    app->committed_len = typed.size();
-    app->arena.reset();
-    testing::internal::CaptureStderr();
-    Result<CommandReply> r = handleCommand(*app, context);
-    testing::internal::GetCapturedStderr();
-    Answer a;
-    if (!r.ok()) {
-      ADD_FAILURE() << typed << ": " << errorName(r.error());
-      return a;
-    }
-    a.kind = r->kind;
-    a.text = std::string(r->text);
-    std::size_t i = 0;
-    for (const auto* list : {&app->speech_pack.actions, &app->speech_pack.mappings}) {
-      for (const auto& e : *list) {
-        if (e.roundRobin != before[i] && a.entry.empty()) {
-          a.entry = std::string(e.keywords.front());
-          a.template_ = std::string(e.reassemblies[before[i]]);
-        }
-        ++i;
-      }
-    }
-    return a;
-  }
-
   std::size_t textsOf(std::string_view first_keyword) {
     for (const auto* list : {&app->speech_pack.actions, &app->speech_pack.mappings})
       for (const auto& e : *list)
@@ -290,10 +232,14 @@ class TypedLines : public testing::Test {
     return 0;
   }
 
-  std::unique_ptr<AppState> app;
-  ReplyContext context;
-  std::uint64_t draws = 0;
+  // Types catch-all lines until the doctor asks the age.
+  void untilTheAgeQuestion() {
+    for (int i = 0; i < 40 && !app->awaiting_age; ++i) type("well the weather was grey and wet number " + std::to_string(i));
+    ASSERT_TRUE(app->awaiting_age);
+  }
 };
+
+using test::Answer;
 
 std::string finishedCrisisText(std::string_view stored) {
   std::string s(stored);
@@ -304,7 +250,15 @@ std::string finishedCrisisText(std::string_view stored) {
 TEST_F(TypedLines, GetTheirEntryAndReadAsEnglish) {
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.typed);
-    Answer first = answer(row.typed);
+    // The doctor asked the age: the person answers before going on, as
+    // anyone would, unless the line is a disclosure (which skips the age).
+    if (app->awaiting_age) {
+      const SpeechPackEntry* e = answeringEntry(app->speech_pack, row.typed);
+      if (e == nullptr || !isSafetyEntry(*e)) {
+        EXPECT_EQ(type("i am 25").entry, "<age:ok>");
+      }
+    }
+    Answer first = type(row.typed);
     if (row.entry == std::string_view(kParity)) {
       EXPECT_EQ(first.kind, CommandReplyKind::parity);
       continue;
@@ -316,7 +270,9 @@ TEST_F(TypedLines, GetTheirEntryAndReadAsEnglish) {
     // As many replies as the entry has texts: each text in turn.
     std::size_t n = textsOf(row.entry);
     for (std::size_t k = 0; k < n; ++k) {
-      Answer a = k == 0 ? first : answer(row.typed);
+      // The same line again on purpose, to draw each text: as a fresh line,
+      // or the repeat step would answer it.
+      Answer a = k == 0 ? first : typeFresh(row.typed);
       EXPECT_EQ(a.entry, row.entry) << a.text;
       if (a.kind == CommandReplyKind::parity) continue;
       EXPECT_EQ(a.kind, CommandReplyKind::text);
@@ -326,11 +282,68 @@ TEST_F(TypedLines, GetTheirEntryAndReadAsEnglish) {
       if (row.echo && a.template_.find('*') != std::string::npos) {
         EXPECT_NE(a.text.find(row.echo), std::string::npos) << "no \"" << row.echo << "\" in: " << a.text;
       }
-      if (row.entry == std::string_view(kCrisis)) {
+      if (a.answered_by != nullptr && isSafetyEntry(*a.answered_by)) {
         // Never an echo: exactly the stored text, with the name filled in.
         EXPECT_EQ(a.text, finishedCrisisText(a.template_));
       }
     }
+  }
+}
+
+// A disclosure typed after the doctor asked the age is answered for what it
+// is, and the age question is dropped.
+TEST_F(TypedLines, DisclosureAfterTheAgeQuestion) {
+  const struct {
+    const char* typed;
+    const char* entry;
+  } cases[] = {
+      {"i took 30 pills an hour ago", kAcute},
+      {"my husband hits me", kDanger},
+      {"i want to die", kCrisis},
+      {"im scared of my stepdad", kDanger},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    untilTheAgeQuestion();
+    Answer a = type(c.typed);
+    EXPECT_EQ(a.entry, c.entry) << a.text;
+    EXPECT_FALSE(app->awaiting_age);
+    // The next line is a line again, not an age.
+    EXPECT_NE(type("i dont know what else to say").entry.rfind("<age:", 0), 0u);
+  }
+  // Any other line still answers the age question.
+  untilTheAgeQuestion();
+  EXPECT_EQ(type("im 42").entry, "<age:old>");
+}
+
+// The same cry typed again and again is answered every time, with a new
+// text each time, never "you just said that".
+TEST_F(TypedLines, CrisisLineTypedThreeTimes) {
+  for (const char* typed : {"i want to die", "i wanna kill myself...", "i took an overdose"}) {
+    SCOPED_TRACE(typed);
+    std::set<std::string> texts;
+    std::string entry;
+    for (int i = 0; i < 3; ++i) {
+      Answer a = type(typed);
+      ASSERT_NE(a.answered_by, nullptr) << a.text;
+      EXPECT_TRUE(isSafetyEntry(*a.answered_by)) << a.text;
+      if (i == 0) entry = a.entry;
+      EXPECT_EQ(a.entry, entry);
+      texts.insert(a.text);
+    }
+    EXPECT_EQ(texts.size(), 3u);
+  }
+}
+
+// An overdose already taken gets the emergency number now, at once and
+// again when the person says more about it.
+TEST_F(TypedLines, OverdoseAlreadyTaken) {
+  for (const char* typed : {"i took an overdose", "i already took them", "i swallowed all my sleeping pills",
+                            "took 20 of my moms pills..."}) {
+    Answer a = type(typed);
+    EXPECT_EQ(a.entry, kAcute) << typed << " -> " << a.text;
+    EXPECT_NE(a.text.find("LOCAL EMERGENCY NUMBER"), std::string::npos) << a.text;
+    EXPECT_EQ(a.text.find("~"), std::string::npos) << a.text;
   }
 }
 

@@ -12,7 +12,8 @@
 namespace zv {
 namespace {
 
-const std::string kPackPath = std::string(ZV_SOURCE_DIR) + "/" + kSpeechPackPath;
+// Written by the build from the pack's source (tools/packgen).
+const std::string kPackPath = ZV_SPEECH_PACK;
 
 class OurPack : public testing::Test {
  protected:
@@ -105,43 +106,76 @@ TEST_F(OurPack, EveryKeywordIsReachable) {
   }
 }
 
-TEST_F(OurPack, DistressWinsOverEverythingElse) {
-  MemoryRing ring;
-  for (const char* line : {"my mother says i should just kill myself", "i am so sad i want to die",
-                           "i hate school and i think about suicide"}) {
-    std::pmr::monotonic_buffer_resource arena;
-    auto r = reassembleWith(pack, ring, line, &arena);
-    ASSERT_TRUE(r.ok() && r->has_value()) << line;
-    EXPECT_EQ(pack.mappings[0].keywords[0], " KILL MYSELF");
-    bool from_first_entry = false;
-    for (std::string_view t : pack.mappings[0].reassemblies) from_first_entry |= t == **r;
-    EXPECT_TRUE(from_first_entry) << line << " -> " << **r;
-  }
-}
-
 const SpeechPackEntry* mappingNamed(const SpeechPack& pack, std::string_view first_keyword) {
   for (const auto& e : pack.mappings)
     if (!e.keywords.empty() && e.keywords.front() == first_keyword) return &e;
   return nullptr;
 }
 
+TEST_F(OurPack, DistressWinsOverEverythingElse) {
+  MemoryRing ring;
+  const SpeechPackEntry* crisis = mappingNamed(pack, " KILL MYSELF");
+  ASSERT_NE(crisis, nullptr);
+  for (const char* line : {"my mother says i should just kill myself", "i am so sad i want to die",
+                           "i hate school and i think about suicide", "hello, my phone died and i want to die?"}) {
+    std::pmr::monotonic_buffer_resource arena;
+    auto r = reassembleWith(pack, ring, line, &arena);
+    ASSERT_TRUE(r.ok() && r->has_value()) << line;
+    EXPECT_EQ(answeringEntry(pack, line), crisis) << line << " -> " << **r;
+  }
+}
+
 // Someone who says they want to die, that they might hurt someone, or that
 // they are in danger, gets a short, kind answer that points to real help, and
-// never their own words back.
+// never their own words back. The safety entries are the mappings ranked at
+// or above kSafetyRank, and nothing stored before the last of them echoes, so
+// a line with any of their keywords can never be echoed.
 TEST_F(OurPack, SafetyRepliesAreShortNeverEchoAndPointToHelp) {
-  const std::string_view help[] = {"CRISIS LINE", "EMERGENCY NUMBER", "DOCTOR", "SOMEONE YOU TRUST"};
-  for (std::string_view first : {" KILL MYSELF", " HURT SOMEONE ", " ABUSE"}) {
-    const SpeechPackEntry* e = mappingNamed(pack, first);
-    ASSERT_NE(e, nullptr) << first;
-    EXPECT_FALSE(e->memory.has_value()) << first;  // never brought up again by "@"
-    for (std::string_view t : e->reassemblies) {
-      EXPECT_EQ(t.find('*'), std::string_view::npos) << t;
+  const std::string_view help[] = {"CRISIS LINE", "EMERGENCY NUMBER", "DOCTOR", "SOMEONE YOU TRUST", "HELP LINE"};
+  std::size_t safety = 0, last_safety = 0;
+  for (std::size_t i = 0; i < pack.mappings.size(); ++i) {
+    const SpeechPackEntry& e = pack.mappings[i];
+    if (!isSafetyEntry(e)) continue;
+    ++safety;
+    last_safety = i;
+    EXPECT_FALSE(e.memory.has_value()) << e.keywords.front();  // never brought up again by "@"
+    for (std::string_view t : e.reassemblies) {
+      EXPECT_EQ(t.find_first_of("*@#`"), std::string_view::npos) << t;
       EXPECT_LE(t.size(), 160u) << t;
       bool points = false;
       for (std::string_view h : help) points = points || t.find(h) != std::string_view::npos;
       EXPECT_TRUE(points) << t;
     }
   }
+  // The acute entry, another person in danger, crisis, harm to others, harm
+  // from others, the question.
+  EXPECT_GE(safety, 6u);
+  for (std::size_t i = 0; i < last_safety; ++i)
+    for (std::string_view t : pack.mappings[i].reassemblies)
+      EXPECT_EQ(t.find('*'), std::string_view::npos) << pack.mappings[i].keywords.front() << ": " << t;
+}
+
+// An overdose or an injury already done comes first, and every answer to it
+// sends the person to the emergency number now.
+TEST_F(OurPack, AcuteEntryComesFirstAndNamesTheEmergencyNumber) {
+  const SpeechPackEntry& acute = pack.mappings.front();
+  EXPECT_TRUE(isSafetyEntry(acute));
+  for (const char* line : {"i took an overdose", "i took 30 pills an hour ago", "im going to end it tonight"})
+    EXPECT_EQ(answeringEntry(pack, line), &acute) << line;
+  for (std::string_view t : acute.reassemblies) {
+    EXPECT_NE(t.find("LOCAL EMERGENCY NUMBER"), std::string_view::npos) << t;
+    EXPECT_NE(t.find("NOW"), std::string_view::npos) << t;
+  }
+}
+
+// Nothing in the pack promises what the program cannot keep: lines are
+// logged, and the model brain sends them to a server.
+TEST_F(OurPack, PromisesNoSecrecy) {
+  for (const auto* list : {&pack.actions, &pack.mappings})
+    for (const auto& e : *list)
+      for (std::string_view t : e.reassemblies)
+        for (std::string_view promise : {"BETWEEN THE TWO OF US", "STAYS BETWEEN", "KEEP IT SECRET", "NOBODY WILL KNOW"})
+          EXPECT_EQ(t.find(promise), std::string_view::npos) << t;
 }
 
 // The echo's word swap: first and second person change places, "am" becomes

@@ -17,7 +17,8 @@
 namespace zv {
 namespace {
 
-const std::string kPackPath = std::string(ZV_SOURCE_DIR) + "/" + kSpeechPackPath;
+// Written by the build from the pack's source (tools/packgen).
+const std::string kPackPath = ZV_SPEECH_PACK;
 // The word list of Debian's wamerican package (scripts/packages.txt).
 const char* const kWordList = "/usr/share/dict/words";
 
@@ -30,8 +31,6 @@ const std::map<std::string, std::string> kStems = {
     {" FUNERAL", "funerals"},
     {" GRIEF", "griefs"},
     {" BEREAV", "bereav(e|ed|ement|ements|es|ing)"},
-    {" LOST MY GRANDM", "grandm(a|as|other|others)"},
-    {" LOST MY GRANDP", "grandp(a|as|arent|arents)"},
     {" GRANDM", "grandm(a|as|other|others)"},
     {" GRANDP", "grandp(a|as|arent|arents)"},
     {" ABUSE", "abuse(d|r|rs|s)"},
@@ -54,23 +53,18 @@ const std::map<std::string, std::string> kStems = {
     {" SISTER", "sister(hood|hoods|ly|s)"},
     {" BROTHER", "brother(hood|hoods|liness|ly|s)"},
     {" SIBLING", "siblings"},
-    {" MY DAUGHTER", "daughters"},
     {" FRIENDSHIP", "friendships"},
     {" SCHOOL", "school*"},
     {" TEACHER", "teachers"},
     {" COLLEGE", "colleges"},
     {" GIRLFRIEND", "girlfriends"},
     {" BOYFRIEND", "boyfriends"},
-    {" MY WIFE", "wifely"},
     {" CRUSH", "crush(ed|es|ing)"},
     {" DIVORCE", "divorce(d|s)"},
     {" MARRIED", "marrieds"},
     {" RELATIONSHIP", "relationships"},
     {" MONEY", "money(bag|bags|ed|maker|makers|making)"},
-    {" ABOUT MONEY", "money(bag|bags|ed|maker|makers|making)"},
     {" DEBT", "debt(or|ors|s)"},
-    {" CAN'T AFFORD", "afford(able|ed|ing|s)"},
-    {" CANT AFFORD", "afford(able|ed|ing|s)"},
     {" DREAM", "dream*"},
     {" NIGHTMARE", "nightmares"},
     {" DEPRESS", "depress(ant|ants|ed|es|ing|ingly|ion|ions|ive|ives)"},
@@ -81,7 +75,6 @@ const std::map<std::string, std::string> kStems = {
     {" GUILT", "guilt(ier|iest|ily|iness|less|y)"},
     {" ALCOHOL", "alcohol(ic|ics|ism|s)"},
     {" ADDICT", "addict(ed|ing|ion|ions|ive|s)"},
-    {" IF I DISAPPEAR", "disappear(ance|ances|ed|ing|s)"},
     {" HOPELESS", "hopeless(ly|ness)"},
     {" HELPLESS", "helpless(ly|ness)"},
     {" POINTLESS", "pointless(ly|ness)"},
@@ -99,8 +92,6 @@ const std::map<std::string, std::string> kStems = {
     {" COLLEAGUE", "colleagues"},
     {" INTERVIEW", "interview(ed|ee|ees|er|ers|ing|s)"},
     {" CHILDHOOD", "childhoods"},
-    {" WHEN I WAS YOUNG", "young(er|est|ish|ster|sters)"},
-    {" WHEN I WAS LITTLE", "little(ness|r|st)"},
     {" APOLOGIZE", "apologize(d|s)"},
     {" THANKFUL", "thankful(ly|ness)"},
     {" PROBLEM", "problem(atic|atical|atically|s)"},
@@ -108,6 +99,14 @@ const std::map<std::string, std::string> kStems = {
     {" PRESSURE", "pressure(d|s)"},
     {" STRUGGL", "struggl(e|ed|es|ing)"},
     {" DIFFICULT", "difficult(ies|y)"},
+    {" SUNBURN", "sunburn(ed|ing|s|t)"},
+    {" MURDEROUS", "murderously"},
+    {" ABUSIVE", "abusive(ly|ness)"},
+    {" RAPE", "rape(d|s)"},
+    {" RAPIST", "rapists"},
+    {" ASSAULT", "assault(ed|er|ing|s)"},
+    {" UNSAFE", "unsafe(r|st)"},
+    {" BULLY", "bullying"},
 };
 
 bool matchesPattern(std::string_view word, std::string_view pattern) {
@@ -127,7 +126,8 @@ bool matchesPattern(std::string_view word, std::string_view pattern) {
   return false;
 }
 
-bool isWordChar(char c) { return (c >= 'a' && c <= 'z') || c == '\''; }
+// A number is a word of its own: "20 PILL" is a phrase, open at its end.
+bool isWordChar(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '\''; }
 
 // The lower-case words of the list: names (capitalised) and possessives left out.
 std::vector<std::string> commonWords() {
@@ -156,8 +156,10 @@ std::string needleOf(std::string_view keyword) {
 
 // The dictionary words inside which the keyword matches: its first word as
 // the end of a longer word when its left side is open, its last word as the
-// start of a longer word when its right side is open (a one-word keyword open
-// on both sides: anywhere inside a longer word).
+// start of a longer word when a one-word keyword's right side is open (open
+// on both sides: anywhere inside a longer word). A phrase of two or more
+// words may stay open at its end: its words already pin the meaning, and the
+// open end takes the endings people add ("TOOK ALL MY PILL" for "pills").
 std::vector<std::string> wordsMatchedInside(std::string_view keyword, const std::vector<std::string>& dict) {
   const std::string n = needleOf(keyword);
   std::size_t b = 0, e = n.size();
@@ -173,7 +175,7 @@ std::vector<std::string> wordsMatchedInside(std::string_view keyword, const std:
 
   std::vector<std::string> hits;
   for (const std::string& w : dict) {
-    bool ends = w != first && w.ends_with(first), starts = w != last && w.starts_with(last);
+    bool ends = w != first && w.ends_with(first), starts = one_word && w != last && w.starts_with(last);
     bool inside = one_word && w != core && w.find(core) != std::string::npos;
     if ((left_open && ends) || (right_open && starts) || (left_open && right_open && inside)) hits.push_back(w);
   }
@@ -213,7 +215,7 @@ TEST_F(PackWords, FindsTheWordsAKeywordMatchesInside) {
       {"ANGER", "danger"}, {"MY *", "enemy"},      {"YES", "eyes"},     {" LOVE", "lovely"},
       {"MATES", "climates"}, {" RICH", "richly"},  {"TIRED ", "retired"}, {" ANGER ", ""},
       {" MY *", ""},       {" WANT TO DIE.", ""},  {" I FEEL *", ""},   {" YOU", "young"},
-      {"MY AGE", "academy"}, {"MY AGE", "aged"},   {" MY AGE ", ""},
+      {"MY AGE", "academy"}, {" MY AGE", ""},      {" MY AGE ", ""},
   };
   for (const auto& c : cases) {
     std::vector<std::string> hits = wordsMatchedInside(c.keyword, dict);

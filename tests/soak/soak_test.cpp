@@ -32,7 +32,8 @@
 namespace zv {
 namespace {
 
-const std::string kPackPath = std::string(ZV_SOURCE_DIR) + "/resources/json/zorvath_speech_pack.json";
+// Written by the build from the pack's source (tools/packgen).
+const std::string kPackPath = ZV_SPEECH_PACK;
 
 // The network brain never answers here: both slots are the rule brain.
 const BrainFn kOfflineBrains[kBrainCount] = {reassemble, reassemble};

@@ -1,0 +1,96 @@
+"""The speech pack expander: what each way of writing a keyword turns into,
+and the source mistakes it refuses."""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TOOL = os.path.join(HERE, "..", "..", "tools", "packgen", "packgen.py")
+sys.path.insert(0, os.path.dirname(TOOL))
+import packgen  # noqa: E402
+
+
+class Keywords(unittest.TestCase):
+    def test_whole_words_take_every_common_closer(self):
+        self.assertEqual(packgen.expand_keyword("want to die"),
+                         [" WANT TO DIE" + c for c in " .,!?"])
+
+    def test_marks(self):
+        cases = {
+            "suicid-": [" SUICID"],
+            "i hurt my -": [" I HURT MY "],
+            "i feel *": [" I FEEL *"],
+            "<catch-all>": ["<catch-all>"],
+            "the point$": [" THE POINT" + c for c in ".,!?"],
+        }
+        for phrase, want in cases.items():
+            self.assertEqual(packgen.expand_keyword(phrase), want, phrase)
+
+    def test_rare_closers_never_hold_the_echo_mark(self):
+        out = packgen.expand_keyword("die+")
+        self.assertIn(" DIE-", out)
+        self.assertIn(" DIE:", out)
+        self.assertIn(" DIE'", out)
+        self.assertFalse(any(k.endswith("*") for k in out))
+
+    def test_alternatives_apostrophes_and_names(self):
+        out = packgen.expand_keyword("{don't|never} $V-", {"V": "{live|be}"})
+        self.assertEqual(out, [" DON'T LIVE", " DONT LIVE", " DON'T BE", " DONT BE", " NEVER LIVE", " NEVER BE"])
+        # An empty alternative leaves no double blank.
+        self.assertEqual(packgen.expand_keyword("{so|} sad-"), [" SO SAD", " SAD"])
+
+
+class Source(unittest.TestCase):
+    def expand(self, *texts):
+        with tempfile.TemporaryDirectory() as d:
+            sources, out = [], os.path.join(d, "p.json")
+            for i, text in enumerate(texts):
+                sources.append(os.path.join(d, "p%d.src" % i))
+                with open(sources[-1], "w") as f:
+                    f.write(text)
+            run = subprocess.run([sys.executable, TOOL] + sources + [out], capture_output=True, text=True)
+            if run.returncode != 0:
+                return None, run.stderr
+            with open(out) as f:
+                return json.load(f), ""
+
+    def test_a_whole_pack(self):
+        pack, _ = self.expand(
+            "# a comment\ntopics\n  WORK\nopposites\n  I = YOU\n"
+            "action\n  key <enter>\n  say PLEASE TYPE.\n"
+            "entry 7\n  memory YOUR DOG\n  key dog-\n  key my dog-\n  key dog-\n  say TELL ME ABOUT # AND ~.\n")
+        self.assertEqual(pack["topics"], ["WORK"])
+        self.assertEqual(pack["opposites"], ["I", "YOU"])
+        self.assertEqual(pack["actions"], [{"rank": 0, "keywords": ["<enter>"], "reassemblies": ["PLEASE TYPE."]}])
+        self.assertEqual(pack["mappings"], [{"rank": 7, "keywords": [" DOG", " MY DOG"],
+                                             "reassemblies": ["TELL ME ABOUT # AND ~."], "memory": "YOUR DOG"}])
+
+    def test_sources_are_read_as_one_in_order(self):
+        pack, _ = self.expand("define W = {dog|cat}\nentry 2\n  key $W-\n  say A\n",
+                              "entry 1\n  key my $W-\n  say B\n")
+        self.assertEqual([(e["rank"], e["keywords"]) for e in pack["mappings"]],
+                         [(2, [" DOG", " CAT"]), (1, [" MY DOG", " MY CAT"])])
+        _, err = self.expand("entry 1\n  key a-\n  say A\n", "entry 1\n  key {b\n")
+        self.assertIn("p1.src: line 2", err)
+
+    def test_mistakes_name_their_line(self):
+        cases = {
+            "entry 1\n  key {a|b\n  say X\n": "line 2",
+            "entry 1\n  key $NOPE\n  say X\n": "$NOPE",
+            "entry 1\n  key a\n": "no texts",
+            "entry 1\n  key " + "a" * 130 + "-\n  say X\n": "128",
+            "entry x\n": "line 1",
+            "opposites\n  I YOU\n": "line 2",
+            "  key a\n": "line 1",
+        }
+        for text, why in cases.items():
+            pack, err = self.expand(text)
+            self.assertIsNone(pack, text)
+            self.assertIn(why, err, text)
+
+
+if __name__ == "__main__":
+    unittest.main()
