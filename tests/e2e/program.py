@@ -223,11 +223,11 @@ class ProgramBase:
         it: no time in between for the program to draw a frame."""
         subprocess.run(["xdotool", "key", self.KEY_NAMES.get(c, c)], check=True)
 
-    def input_row(self, shot_pixels=None):
+    def input_row(self):
         """The console row of the input prompt ('>' in yellow), or None."""
         import numpy as np
         x, y = self.geo["X"], self.geo["Y"]
-        raw = shot_pixels or self.root_pixels("8x%d+%d+%d" % (22 * 20, x, y + 120))
+        raw = self.root_pixels("8x%d+%d+%d" % (22 * 20, x, y + 120))
         img = np.frombuffer(raw, dtype=np.uint8).reshape(-1, 8, 3).astype(int)
         for row in range(22):
             band = img[20 * row:20 * row + 16]
@@ -266,34 +266,48 @@ class ProgramBase:
                 return None
             self.wait_frames(2)
 
-    def shows_typed(self, row, text):
-        """Whether the input line on `row` shows exactly `text`: a mark in
-        every cell of a character and nowhere else, the same marks for the
-        same characters, and the cursor after the last one."""
+    def line_matches(self, row, text):
+        """Whether the input line on `row` has a mark in every cell of a
+        character of `text` and nowhere else, the same marks for the same
+        characters."""
         cells = self.line_cells(row)
         if any(bool(cells[i]) != (c != " ") for i, c in enumerate(text)) or any(cells[len(text):]):
             return False
         seen = {}
-        for c, cell in zip(text, cells):
-            if seen.setdefault(c, cell) != cell:
-                return False
-        return self.cursor_column(row) == len(text)
+        return all(seen.setdefault(c, cell) == cell for c, cell in zip(text, cells))
+
+    def shows_typed(self, row, text):
+        """Whether the input line on `row` shows exactly `text`: its marks
+        (line_matches) and the cursor after the last character."""
+        return self.line_matches(row, text) and self.cursor_column(row) == len(text)
 
     def type_line(self, text, per_key_frames=10):
-        """Types `text` into an empty input line one key press at a time, and
-        sees each character arrive: a character must show in its own cell
-        (a blank by the place of the character after it) within
-        `per_key_frames` frames of its press. When it does not, the line is
-        erased and typed again. Returns the number of retries."""
+        """Types `text` into an empty input line and sees it arrive whole.
+        First at typing speed (xdotool, 40 ms a key), given a frame a key
+        and a second's worth more; when the line then does not show `text`,
+        it is erased and typed again one key at a time, each character
+        awaited in its own cell (a blank by the place of the character
+        after it) for `per_key_frames` frames before the key is pressed
+        again. Returns the number of retries."""
         row = self.wait_until(lambda: self.input_row(), 60, "the input prompt")
-        for attempt in range(4):
+        subprocess.run(["xdotool", "type", "--delay", "40", text], check=True)
+        start = self.frames()
+        while True:
+            if self.line_matches(row, text) and self.cursor_column(row) == len(text):
+                return 0
+            if start is None or self.frames() - start > len(text) + FPS * TIME_SCALE:
+                break
+            self.wait_frames(2)
+        for attempt in range(1, 4):
+            self.erase_line(row, len(text) + 2)
             if self._type_checked(row, text, per_key_frames) and self.shows_typed(row, text):
                 return attempt
-            for _ in range(len(text) + 2):
-                self.press("\b")
-            self.wait_until(lambda: not any(self.line_cells(row)) and self.cursor_column(row) == 0,
-                            10, "the input line to be erased")
         raise AssertionError("the line %r never arrived whole" % text)
+
+    def erase_line(self, row, keys):
+        subprocess.run(["xdotool", "key", "--delay", "40"] + ["BackSpace"] * keys, check=True)
+        self.wait_until(lambda: not any(self.line_cells(row)) and self.cursor_column(row) == 0,
+                        10, "the input line to be erased")
 
     def _type_checked(self, row, text, per_key_frames):
         for i, c in enumerate(text):
