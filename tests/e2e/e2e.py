@@ -422,14 +422,19 @@ def case_crt_lines(prog):
     rows = banner_box_rows(prog.shot())
     assert len(rows) >= 3, rows
     prog.type(".crt 1")
-    commit(prog)
-    wait_for(prog, lambda s: s.pixel(2, 2) == (0, 0, 0), 20, "the CRT pass")
+    # Taken once the picture bends (its corner goes black).
+    prog.press_until("Return", lambda: prog.shot().pixel(2, 2) == (0, 0, 0), "the CRT pass")
     prog.wait_frames(FPS // 2)
     shot = prog.shot()
     for line_y in rows:
         gaps = box_line_gaps(shot, line_y)
         assert not gaps, "box line at picture row %d broken at screen columns %s" % (line_y, gaps[:20])
-    quit_cleanly(prog)
+    # The bent picture is not for reading the input line: typed blind.
+    prog.type_blind("quit")
+    prog.hold("Return", 0.1)
+    rc, err, _ = prog.wait(30)
+    assert rc == 0, (rc, err)
+    assert "LEAK" not in err, err
 
 
 # 43 characters, every letter among them.

@@ -304,6 +304,13 @@ class ProgramBase:
                 return attempt
         raise AssertionError("the line %r never arrived whole" % text)
 
+    def type_blind(self, text):
+        """Types `text` at typing speed without looking (for a picture the
+        checks cannot read, as through the CRT pass), then lets the program
+        draw a frame a key and a second more."""
+        subprocess.run(["xdotool", "type", "--delay", "40", text], check=True)
+        self.wait_frames(len(text) + FPS)
+
     def erase_line(self, row, keys):
         subprocess.run(["xdotool", "key", "--delay", "40"] + ["BackSpace"] * keys, check=True)
         self.wait_until(lambda: not any(self.line_cells(row)) and self.cursor_column(row) == 0,

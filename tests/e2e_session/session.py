@@ -28,7 +28,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "bench",
                                 "intelligibility"))
 import listener  # noqa: E402
-from program import BLUE, YELLOW, ProgramBase  # noqa: E402
+from program import BLUE, YELLOW, ProgramBase, keyboard_repeat_off  # noqa: E402,F401
 
 WHITE = (255, 255, 255)
 SCREEN_W = 1024
