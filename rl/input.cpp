@@ -1,7 +1,15 @@
 // Keyboard and mouse state between two polls, fed from SDL's event queue.
+//
+// A frame sees each key's state once, so a key pressed and released before
+// the frame looks would never be reported as pressed. A poll therefore takes
+// events in order only while none of them would hide a change of this poll:
+// each key and mouse button changes at most once per poll, and the key and
+// character queues never overflow. The rest waits, in order, for the next
+// polls. A close request is acted on at once, wherever it waits.
 #include <SDL2/SDL.h>
 
 #include <cstring>
+#include <deque>
 
 #include "rl/internal.h"
 
@@ -30,6 +38,12 @@ struct Queue {
 };
 
 struct Input {
+    // Events taken from SDL but left for a later poll, oldest first.
+    std::deque<SDL_Event> waiting;
+    // What this poll has changed already; a second change waits.
+    unsigned char changed[kMaxKeys] = {};
+    unsigned char mouse_changed[kMaxButtons] = {};
+    bool pressed_this_poll = false;
     unsigned char current[kMaxKeys] = {};
     unsigned char previous[kMaxKeys] = {};
     unsigned char repeated[kMaxKeys] = {};
@@ -104,6 +118,11 @@ int keyFromScancode(SDL_Scancode sc) {
 
 bool validKey(int key) { return key > 0 && key < kMaxKeys; }
 
+bool isModifier(int key) {
+    return (key >= KEY_LEFT_SHIFT && key <= KEY_LEFT_SUPER) ||
+           (key >= KEY_RIGHT_SHIFT && key <= KEY_RIGHT_SUPER);
+}
+
 void onKeyDown(const SDL_KeyboardEvent &e) {
     int key = keyFromScancode(e.keysym.scancode);
     if (!validKey(key)) return;
@@ -113,40 +132,48 @@ void onKeyDown(const SDL_KeyboardEvent &e) {
         return;
     }
     input.current[key] = 1;
+    input.changed[key] = 1;
+    if (!isModifier(key)) input.pressed_this_poll = true;
     input.keys.push(key);
-    if (key == input.exit_key) requestClose();
 }
 
 void onKeyUp(const SDL_KeyboardEvent &e) {
     int key = keyFromScancode(e.keysym.scancode);
-    if (validKey(key)) input.current[key] = 0;
+    if (!validKey(key)) return;
+    input.current[key] = 0;
+    input.changed[key] = 1;
+}
+
+int utf8Length(unsigned char lead) {
+    if (lead < 0x80) return 1;
+    if ((lead & 0xE0) == 0xC0) return 2;
+    if ((lead & 0xF0) == 0xE0) return 3;
+    if ((lead & 0xF8) == 0xF0) return 4;
+    return 0;  // not a lead byte: skipped
 }
 
 // Typed text arrives as UTF-8; the queue holds code points.
 void onText(const char *text) {
     const auto *s = reinterpret_cast<const unsigned char *>(text);
     while (*s) {
-        int cp = 0;
-        int extra = 0;
-        if (*s < 0x80) {
-            cp = *s;
-        } else if ((*s & 0xE0) == 0xC0) {
-            cp = *s & 0x1F;
-            extra = 1;
-        } else if ((*s & 0xF0) == 0xE0) {
-            cp = *s & 0x0F;
-            extra = 2;
-        } else if ((*s & 0xF8) == 0xF0) {
-            cp = *s & 0x07;
-            extra = 3;
-        } else {
+        int extra = utf8Length(*s) - 1;
+        if (extra < 0) {
             ++s;
             continue;
         }
+        static const unsigned char kLeadMask[] = {0x7F, 0x1F, 0x0F, 0x07};
+        int cp = *s & kLeadMask[extra];
         ++s;
         for (int i = 0; i < extra && (*s & 0xC0) == 0x80; ++i, ++s) cp = (cp << 6) | (*s & 0x3F);
         input.chars.push(cp);
     }
+}
+
+int codePointCount(const char *text) {
+    int n = 0;
+    for (const auto *s = reinterpret_cast<const unsigned char *>(text); *s; ++s)
+        if ((*s & 0xC0) != 0x80) ++n;
+    return n;
 }
 
 int buttonFromSdl(Uint8 button) {
@@ -158,26 +185,77 @@ int buttonFromSdl(Uint8 button) {
     }
 }
 
+void onMouseButton(const SDL_MouseButtonEvent &e) {
+    int b = buttonFromSdl(e.button);
+    if (b < 0) return;
+    input.mouse_current[b] = e.type == SDL_MOUSEBUTTONDOWN ? 1 : 0;
+    input.mouse_changed[b] = 1;
+}
+
 void onWindowEvent(const SDL_WindowEvent &e) {
     if (e.event == SDL_WINDOWEVENT_SIZE_CHANGED) noteWindowResized(e.data1, e.data2);
-    if (e.event == SDL_WINDOWEVENT_CLOSE) requestClose();
 }
 
 void handleEvent(const SDL_Event &e) {
     switch (e.type) {
-        case SDL_QUIT: requestClose(); break;
         case SDL_WINDOWEVENT: onWindowEvent(e.window); break;
         case SDL_KEYDOWN: onKeyDown(e.key); break;
         case SDL_KEYUP: onKeyUp(e.key); break;
         case SDL_TEXTINPUT: onText(e.text.text); break;
         case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP: {
-            int b = buttonFromSdl(e.button.button);
-            if (b >= 0) input.mouse_current[b] = e.type == SDL_MOUSEBUTTONDOWN ? 1 : 0;
-            break;
-        }
+        case SDL_MOUSEBUTTONUP: onMouseButton(e.button); break;
         default: break;
     }
+}
+
+// Whether the key event can be taken in this poll without hiding a press.
+// Each key changes at most once per poll, and one repeat counts per poll.
+// One key (other than the modifiers) is pressed per poll: readers that scan
+// the keys in code order and pair each press with the oldest typed
+// character then pair every press with its own character, in typing order.
+// A modifier does not change after that press, so it is read with the
+// modifiers it was typed with.
+bool keyFitsThisPoll(const SDL_KeyboardEvent &e) {
+    int key = keyFromScancode(e.keysym.scancode);
+    if (!validKey(key)) return true;
+    if (e.repeat) return input.repeated[key] == 0 && input.changed[key] == 0;
+    if (input.changed[key]) return false;
+    if (isModifier(key)) return !input.pressed_this_poll;
+    if (e.type == SDL_KEYUP) return true;
+    return !input.pressed_this_poll && input.chars.count < kQueueSize;
+}
+
+bool fitsThisPoll(const SDL_Event &e) {
+    switch (e.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: return keyFitsThisPoll(e.key);
+        case SDL_TEXTINPUT:
+            return input.chars.count == 0 || input.chars.count + codePointCount(e.text.text) <= kQueueSize;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            int b = buttonFromSdl(e.button.button);
+            return b < 0 || input.mouse_changed[b] == 0;
+        }
+        default: return true;
+    }
+}
+
+bool asksToClose(const SDL_Event &e) {
+    if (e.type == SDL_QUIT) return true;
+    if (e.type == SDL_WINDOWEVENT) return e.window.event == SDL_WINDOWEVENT_CLOSE;
+    return e.type == SDL_KEYDOWN && !e.key.repeat && input.exit_key != KEY_NULL &&
+           keyFromScancode(e.key.keysym.scancode) == input.exit_key;
+}
+
+void startPoll() {
+    std::memcpy(input.previous, input.current, sizeof input.current);
+    std::memset(input.repeated, 0, sizeof input.repeated);
+    std::memset(input.changed, 0, sizeof input.changed);
+    std::memcpy(input.mouse_previous, input.mouse_current, sizeof input.mouse_current);
+    std::memset(input.mouse_changed, 0, sizeof input.mouse_changed);
+    input.pressed_this_poll = false;
+    input.keys.count = 0;
+    input.chars.count = 0;
 }
 
 }  // namespace
@@ -189,13 +267,18 @@ void resetInput() {
 }
 
 void pollInputEvents() {
-    std::memcpy(input.previous, input.current, sizeof input.current);
-    std::memset(input.repeated, 0, sizeof input.repeated);
-    std::memcpy(input.mouse_previous, input.mouse_current, sizeof input.mouse_current);
-    input.keys.count = 0;
-    input.chars.count = 0;
+    startPoll();
+    // Everything SDL holds is taken now, so a close request is seen at once
+    // even behind typing that waits for later polls.
     SDL_Event e;
-    while (SDL_PollEvent(&e)) handleEvent(e);
+    while (SDL_PollEvent(&e)) {
+        if (asksToClose(e)) requestClose();
+        input.waiting.push_back(e);
+    }
+    while (!input.waiting.empty() && fitsThisPoll(input.waiting.front())) {
+        handleEvent(input.waiting.front());
+        input.waiting.pop_front();
+    }
 }
 
 void setExitKey(int key) { input.exit_key = key; }

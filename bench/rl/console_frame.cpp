@@ -1,6 +1,8 @@
 // Measures the console's drawing cost through the rl layer:
 //   console_frame frames N   -> mean time of a full console frame, unpaced
-//   console_frame idle S     -> CPU share of the process over S seconds at 30 FPS
+//   console_frame idle S     -> CPU share of the process over S seconds at 30 FPS,
+//                               the frame rate reached and how far the frame
+//                               times reported add up to the time that passed
 // A full frame: 21 lines of 80 characters into an 820x615 render texture,
 // then the copy to the window through the CRT shader.
 #include <sys/resource.h>
@@ -84,19 +86,27 @@ int main(int argc, char **argv) {
     auto start = std::chrono::steady_clock::now();
     double cpu0 = cpuSeconds();
     int frames = 0;
+    double reported = 0.0;
     if (argv[1][0] == 'f') {
         for (; frames < static_cast<int>(amount); ++frames) drawFrame(scene);
     } else {
         SetTargetFPS(30);
+        drawFrame(scene);  // the schedule starts at the end of this frame
+        start = std::chrono::steady_clock::now();
+        cpu0 = cpuSeconds();
         while (std::chrono::steady_clock::now() - start < std::chrono::duration<double>(amount)) {
             drawFrame(scene);
+            reported += GetFrameTime();
             ++frames;
         }
     }
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     double cpu = cpuSeconds() - cpu0;
-    std::fprintf(stderr, "RESULT mode=%s frames=%d wall=%.3fs mean_frame=%.3fms cpu=%.3fs cpu_share=%.1f%%\n", argv[1],
-                 frames, wall, wall / frames * 1000.0, cpu, cpu / wall * 100.0);
+    std::fprintf(stderr,
+                 "RESULT mode=%s frames=%d wall=%.3fs mean_frame=%.3fms cpu=%.3fs cpu_share=%.1f%% fps=%.2f "
+                 "reported_minus_wall=%.1fms\n",
+                 argv[1], frames, wall, wall / frames * 1000.0, cpu, cpu / wall * 100.0, frames / wall,
+                 (reported - wall) * 1000.0);
     UnloadShader(scene.crt);
     UnloadRenderTexture(scene.target);
     UnloadFont(scene.font);

@@ -239,12 +239,13 @@ class FlakyMemory final : public std::pmr::memory_resource {
 };
 
 // Runs frames of the main thread (worker item, state step) until `done`.
+// The limit counts frames, not seconds: on a busy machine each frame takes
+// longer, and the worker is given the more time.
 template <class Done>
 bool runFramesUntil(AppState& app, Done done) {
   test::ScriptedIo io;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
+  for (int frames = 0; !done(); ++frames) {
+    if (frames > 30000) return false;
     if (!takeWorkerItem(app).ok() || !runStateStep(app, io).ok()) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }

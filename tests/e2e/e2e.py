@@ -11,9 +11,8 @@ import struct
 import subprocess
 import sys
 import tempfile
-import time
 
-from program import BLUE, TIME_SCALE, TITLE, YELLOW, ProgramBase
+from program import BLUE, FPS, TIME_SCALE, TITLE, YELLOW, ProgramBase  # noqa: F401
 
 
 class Program(ProgramBase):
@@ -22,18 +21,12 @@ class Program(ProgramBase):
         name = subprocess.run(["xdotool", "getwindowname", self.wid],
                               capture_output=True, text=True, check=True).stdout.strip()
         assert name == TITLE, name
-        time.sleep(0.5)
         self.focus()
-        time.sleep(0.5)
         return geo
 
     def type(self, text):
-        # Each key is held for a few frames, as a hand would: a press and
-        # release inside one frame is no press at all for the program.
-        names = {" ": "space", ".": "period"}
-        for c in text:
-            self.hold(names.get(c, c), 0.2)
-            time.sleep(0.05)
+        # Key by key, each seen on the input line before the next.
+        self.type_line(text)
 
     def shot(self):
         return Shot(self.root_pixels(), self.geo)
@@ -71,15 +64,9 @@ def grey(p, lo=60):
 
 
 def wait_for(prog, check, timeout, what):
-    deadline = time.monotonic() + timeout * TIME_SCALE
-    while time.monotonic() < deadline:
-        if check(prog.shot()):
-            return
-        if prog.proc.poll() is not None:
-            raise AssertionError("the program ended (status %s) while waiting for %s"
-                                 % (prog.proc.returncode, what))
-        time.sleep(0.3)
-    raise AssertionError("timed out waiting for " + what)
+    """Waits until `check` holds for a picture of the screen; gives up after
+    `timeout` seconds' worth of the program's frames (see deadline)."""
+    prog.wait_until(lambda: check(prog.shot()) or None, timeout, what)
 
 
 def wait_for_power_icon(prog):
@@ -90,8 +77,11 @@ def wait_for_power_icon(prog):
 def start_session(prog):
     prog.window()
     wait_for_power_icon(prog)
-    prog.hold("space")
-    wait_for(prog, lambda s: near(s.pixel(400, 400), BLUE, 5), 30, "the console")
+    prog.press_until("space", lambda: near(prog.shot().pixel(400, 400), BLUE, 5), "the console")
+
+
+def commit(prog):
+    prog.commit()
 
 
 def console_row_has_text(shot, row, color, x1=650):
@@ -177,15 +167,15 @@ def case_space_starts(prog):
 def case_escape_while_speaking(prog):
     start_session(prog)
     wait_for(prog, lambda s: console_row_has_text(s, 0, (255, 255, 255)), 10, "the announcement")
-    t0 = time.monotonic()
     prog.hold("Escape", 0.1)
-    rc, err, _ = prog.wait(15)
+    # Ended before drawing five seconds' worth of frames more.
+    rc, err, _ = prog.wait(5)
     assert rc == 0, (rc, err)
     assert "Shutting down...!" in err, err
     assert "LEAK" not in err, err
-    # The worker was still speaking: what it uses was left alone.
+    # The worker was still speaking: the program ended without waiting for
+    # it, and what it uses was left alone.
     assert "the speech worker is still speaking" in err, err
-    assert time.monotonic() - t0 < 5
 
 
 def case_name_entry(prog):
@@ -193,17 +183,17 @@ def case_name_entry(prog):
     wait_for(prog, lambda s: prompt_at_row(s, 1), 60, "the name prompt")
     # The announcement has been spoken: from here on only the typed letters
     # are heard, each echoed as it is typed.
-    time.sleep(0.5)
+    prog.wait_sound(0.5)
     before_typing = os.path.getsize(prog.audio)
     prog.type("ada")
     wait_for(prog, lambda s: s.count(10, 140, 40, 156, lambda p: near(p, YELLOW, 30)) > 20, 10,
              "the typed name")
-    time.sleep(1.5)
+    prog.wait_sound(1.5)  # the last letter's echo played out
     after_typing = os.path.getsize(prog.audio)
     shot = prog.shot()
     # Three letters of 8 pixels: nothing typed beyond them.
     assert shot.count(40, 140, 120, 156, lambda p: near(p, YELLOW, 30)) == 0
-    prog.hold("Return", 0.1)
+    commit(prog)
     # The intro group follows the announcement on the console.
     wait_for(prog, lambda s: console_row_has_text(s, 1, (255, 255, 255)), 20, "the intro")
     prog.hold("Escape")
@@ -236,8 +226,7 @@ def line_prompt_row(shot):
 
 
 def press_and_wait(prog, key, check, what):
-    prog.hold(key, 0.15)
-    wait_for(prog, check, 20, what)
+    prog.press_until(key, lambda: check(prog.shot()), what)
 
 
 def enter_session(prog):
@@ -245,7 +234,7 @@ def enter_session(prog):
     start_session(prog)
     wait_for(prog, lambda s: prompt_at_row(s, 1), 60, "the name prompt")
     prog.type("ada")
-    prog.hold("Return", 0.1)
+    commit(prog)
     wait_for(prog, lambda s: line_prompt_row(s) is not None, 120, "the line prompt")
     return line_prompt_row(prog.shot())
 
@@ -255,7 +244,7 @@ def case_session(prog):
 
     # The help pages: page 0 has an empty second row, page 2 an empty third.
     prog.type("help")
-    prog.hold("Return", 0.1)
+    commit(prog)
     wait_for(prog, footer_is_shown, 20, "help page 0")
     check_help_page(prog, [True, False, True, True, True, True, False, True, True])
     press_and_wait(prog, "m", lambda s: help_row_has_text(s, 0) and help_row_has_text(s, 1) is False
@@ -275,13 +264,13 @@ def case_session(prog):
     # Bad language sets off the parity error: the screen floods, the sweep
     # plays, and the prompt returns below 21 lines.
     prog.type("damn")
-    prog.hold("Return", 0.1)
+    commit(prog)
     wait_for(prog, lambda s: all(console_row_has_text(s, r, (255, 255, 255)) for r in range(21)),
              20, "the flood")
     wait_for(prog, lambda s: prompt_at_row(s, 21), 60, "the prompt after the parity error")
 
     prog.type("quit")
-    prog.hold("Return", 0.1)
+    commit(prog)
     rc, err, out = prog.wait(30)
     assert rc == 0, (rc, err)
     assert "Shutting down...!" in err, err
@@ -292,7 +281,7 @@ def case_session(prog):
 
 def quit_cleanly(prog):
     prog.type("quit")
-    prog.hold("Return", 0.1)
+    commit(prog)
     rc, err, _ = prog.wait(30)
     assert rc == 0, (rc, err)
     assert "runtime error" not in err, err
@@ -308,7 +297,7 @@ def case_empty_lines(prog):
     # Empty console lines are drawn every frame: ENTER on an empty input line
     # echoes one, and "say" with only blanks makes the doctor's text one.
     row = enter_session(prog)
-    prog.hold("Return", 0.1)
+    commit(prog)
     after_enter = prompt_below(prog, row, "the prompt after an empty line")
     shot = prog.shot()
     assert not console_row_has_text(shot, row, YELLOW), "the echo of an empty line is empty"
@@ -316,7 +305,7 @@ def case_empty_lines(prog):
     assert console_row_has_text(shot, row + 1, (255, 255, 255))
 
     prog.type("say   ")
-    prog.hold("Return", 0.1)
+    commit(prog)
     after_say = prompt_below(prog, after_enter, "the prompt after saying blanks")
     shot = prog.shot()
     assert console_row_has_text(shot, after_enter, YELLOW), "the echo of the say line"
@@ -352,7 +341,7 @@ def case_help_keys(prog):
     # either letter case, and the Left Shift overlay shows over them.
     row = enter_session(prog)
     prog.type("help")
-    prog.hold("Return", 0.1)
+    commit(prog)
     wait_for(prog, lambda s: help_page_shown(s) == 0, 20, "help page 0")
 
     subprocess.run(["xdotool", "keydown", "shift"], check=True)
@@ -365,7 +354,6 @@ def case_help_keys(prog):
 
     # Shift+M: a capital M turns the page.
     subprocess.run(["xdotool", "keydown", "shift"], check=True)
-    time.sleep(0.3)
     prog.hold("m", 0.2)
     subprocess.run(["xdotool", "keyup", "shift"], check=True)
     wait_for(prog, lambda s: help_page_shown(s) == 1, 20, "help page 1 after Shift+M")
@@ -373,7 +361,7 @@ def case_help_keys(prog):
     # Ctrl, Alt and Num Lock alone, then M with Caps Lock on.
     for key in ("ctrl", "alt", "Num_Lock", "Caps_Lock"):
         prog.hold(key, 0.2)
-    time.sleep(1)
+    prog.wait_frames(FPS)  # each key has been read by now
     assert help_page_shown(prog.shot()) == 1
     prog.hold("m", 0.2)
     wait_for(prog, lambda s: help_page_shown(s) == 2, 20, "help page 2 with Caps Lock on")
@@ -387,7 +375,7 @@ def case_help_keys(prog):
     prog.hold("x", 0.2)
     wait_for(prog, lambda s: line_prompt_row(s) == row and not footer_is_shown(s), 20,
              "the console after help")
-    time.sleep(0.5)
+    prog.wait_frames(FPS // 2)
     shot = prog.shot()
     y = 120 + 20 * row
     assert shot.count(10, y, 200, y + 16, lambda p: near(p, YELLOW, 30)) == 0, "typed into the line"
@@ -434,14 +422,54 @@ def case_crt_lines(prog):
     rows = banner_box_rows(prog.shot())
     assert len(rows) >= 3, rows
     prog.type(".crt 1")
-    prog.hold("Return", 0.1)
-    wait_for(prog, lambda s: s.pixel(2, 2) == (0, 0, 0), 20, "the CRT pass")
-    time.sleep(0.5)
+    # Taken once the picture bends (its corner goes black).
+    prog.press_until("Return", lambda: prog.shot().pixel(2, 2) == (0, 0, 0), "the CRT pass")
+    prog.wait_frames(FPS // 2)
     shot = prog.shot()
     for line_y in rows:
         gaps = box_line_gaps(shot, line_y)
         assert not gaps, "box line at picture row %d broken at screen columns %s" % (line_y, gaps[:20])
+    # The bent picture is not for reading the input line: typed blind.
+    prog.type_blind("quit")
+    prog.hold("Return", 0.1)
+    rc, err, _ = prog.wait(30)
+    assert rc == 0, (rc, err)
+    assert "LEAK" not in err, err
+
+
+# 43 characters, every letter among them.
+PANGRAM = "the quick brown fox jumps over the lazy dog"
+
+
+def line_pattern(prog, row, length):
+    """The input line as marks: '#' a character cell, '.' a blank one."""
+    return "".join("#" if cell else "." for cell in prog.line_cells(row)[:length + 5])
+
+
+def case_fast_typing(prog):
+    # xdotool types 25 keys a second, each down for a moment only, mostly
+    # shorter than a frame: every key arrives, in order, and the line shows
+    # exactly what was typed.
+    row = enter_session(prog)
+    subprocess.run(["xdotool", "type", "--delay", "40", PANGRAM], check=True)
+    try:
+        prog.wait_until(lambda: prog.shows_typed(row, PANGRAM) or None, 10, "the whole line")
+    except AssertionError:
+        raise AssertionError("typed %r, the line shows %s" % (PANGRAM, line_pattern(prog, row, len(PANGRAM))))
+    commit(prog)
+    prompt_below(prog, row, "the answer to the typed line")
     quit_cleanly(prog)
+
+
+def case_fast_typing_loaded(prog):
+    # The same while every processor is kept busy twice over.
+    stress = subprocess.Popen(["stress-ng", "--cpu", str(2 * os.cpu_count()), "--quiet"],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        case_fast_typing(prog)
+    finally:
+        stress.terminate()
+        stress.wait()
 
 
 MISSING = {
@@ -476,6 +504,8 @@ CASES = {
     "empty_lines": case_empty_lines,
     "help_keys": case_help_keys,
     "crt_lines": case_crt_lines,
+    "fast_typing": case_fast_typing,
+    "fast_typing_loaded": case_fast_typing_loaded,
 }
 
 

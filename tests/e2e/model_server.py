@@ -79,9 +79,11 @@ class SilentModelServer:
         except socket.timeout:
             return data
 
-    def wait_for_request(self, timeout):
+    def wait_for_request(self, timeout, expired=None):
+        """The first request. Gives up after `timeout` seconds, or when
+        `expired()` says so (a program's deadline, see ProgramBase)."""
         deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
+        while not expired() if expired else time.monotonic() < deadline:
             with self.lock:
                 if self.requests:
                     return self.requests[0]

@@ -14,11 +14,9 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
 
-from e2e import Program, line_prompt_row, near, prompt_at_row, start_session, wait_for
+from e2e import Program, commit, line_prompt_row, near, prompt_at_row, start_session, wait_for
 from model_server import SilentModelServer
-from program import TIME_SCALE
 
 OVERLAY_GREEN = (0, 228, 48)
 
@@ -31,7 +29,7 @@ def overlay_shown(shot):
 
 def enter(prog, line):
     prog.type(line)
-    prog.hold("Return", 0.1)
+    commit(prog)
 
 
 def ask_the_silent_model(prog, server):
@@ -45,7 +43,7 @@ def ask_the_silent_model(prog, server):
     enter(prog, ".brain 1")
     wait_for(prog, lambda s: (line_prompt_row(s) or 0) > row, 60, "the prompt after .brain 1")
     enter(prog, "hello")
-    request = server.wait_for_request(30 * TIME_SCALE)
+    request = server.wait_for_request(30, prog.deadline(30))
     assert request.startswith(b"POST /api/chat ") and b'"content":"hello"' in request, request[:400]
 
     # Left Shift held shows the overlay: the window reads its keys and draws
@@ -59,17 +57,17 @@ def ask_the_silent_model(prog, server):
 
 
 def ends_promptly(prog, how):
-    t0 = time.monotonic()
+    frames = prog.frames()
     how()
-    rc, err, _ = prog.wait(60)
-    seconds = time.monotonic() - t0
-    print("ended %.2f s after the request to end" % seconds)
+    # Promptly: before the program has drawn five seconds' worth of frames
+    # more (a program still waiting for the model goes on drawing).
+    rc, err, _ = prog.wait(5)
+    print("ended %s frames after the request to end" % (prog.frames() - frames))
     assert rc == 0, (rc, err)
     assert "Shutting down...!" in err, err
     assert "LEAK" not in err, err
     # Given up, not failed: no "failed to reach" line, no error.
     assert "ollama" not in err and "error" not in err, err
-    assert seconds < 5, seconds
 
 
 CASES = {

@@ -21,7 +21,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 import numpy as np
 
@@ -29,7 +28,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "bench",
                                 "intelligibility"))
 import listener  # noqa: E402
-from program import BLUE, TIME_SCALE, YELLOW, ProgramBase  # noqa: E402
+from program import BLUE, YELLOW, ProgramBase, keyboard_repeat_off  # noqa: E402,F401
 
 WHITE = (255, 255, 255)
 SCREEN_W = 1024
@@ -40,62 +39,26 @@ MODEL = "/usr/share/pocketsphinx/model/en-us"
 SPEECH_DEADLINE = 240
 
 
-def keyboard_repeat_off():
-    """Keys are held until the program shows them, which on a loaded machine
-    can outlast the X server's repeat delay; a repeat would type a second
-    character. Repeat is a setting of the (private, virtual) X server."""
-    import ctypes
-    import ctypes.util
-    x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
-    x11.XOpenDisplay.restype = ctypes.c_void_p
-    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x11.XAutoRepeatOff.argtypes = [ctypes.c_void_p]
-    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    display = x11.XOpenDisplay(None)
-    assert display, "no X display"
-    x11.XAutoRepeatOff(display)
-    x11.XCloseDisplay(display)  # flushes the request
-
-
 class Program(ProgramBase):
     HOLD_SECONDS = 0.12
+    current = None  # the program under test, for wait_for
+
+    def __init__(self, exe, workdir):
+        super().__init__(exe, workdir)
+        Program.current = self
 
     def window(self):
         self.find_window()
         self.focus()
 
     def type(self, text):
-        """Types into the input line. A key pressed and released between two
-        frames is no press at all to the program, and a loaded machine can
-        take a long time over a frame: each key is held until its character
-        shows on the input row (a blank shows nothing, so it is held long)."""
-        names = {" ": "space", ".": "period", ",": "comma", "+": "plus", "^": "asciicircum"}
-        row = wait_for("the input prompt", lambda: (prompt_row(self.shot()),) if prompt_row(self.shot()) is not None else None, 60)[0]
-        shown = self.typed_pixels(row)
-        for c in text:
-            key = names.get(c, c)
-            if c == " ":
-                self.hold(key, 0.4)
-                continue
-            subprocess.run(["xdotool", "keydown", key], check=True)
-            try:
-                shown = wait_for("the typed %r to show" % c,
-                                 lambda: (lambda n: n if n > shown else 0)(self.typed_pixels(row)), 30)
-            finally:
-                subprocess.run(["xdotool", "keyup", key], check=True)
-            time.sleep(0.05)
-
-    def typed_pixels(self, row):
-        """The typed text's pixels on a console row: yellow, like the prompt.
-        Only that row is grabbed, which is quicker than the whole screen."""
-        x, y = self.geo["X"] + 8, self.geo["Y"] + 120 + 20 * row
-        raw = self.root_pixels("812x16+%d+%d" % (x, y))
-        px = np.frombuffer(raw, dtype=np.uint8).reshape(-1, 3).astype(int)
-        return int(np.all(np.abs(px - np.array(YELLOW)) <= 30, axis=1).sum())
+        """Types into the input line, key by key, each seen on the line
+        before the next (see ProgramBase.type_line)."""
+        self.type_line(text)
 
     def enter_line(self, text):
         self.type(text)
-        self.hold("Return", 0.4)
+        self.commit()
 
     def shot(self):
         return Shot(self.root_pixels(), self.geo)
@@ -134,14 +97,9 @@ class Shot:
 
 
 def wait_for(what, check, timeout):
-    timeout *= TIME_SCALE
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        v = check()
-        if v:
-            return v
-        time.sleep(0.25)
-    raise AssertionError("timed out after %s s waiting for %s" % (timeout, what))
+    """Waits until `check()` gives a true value (returned); gives up after
+    `timeout` seconds' worth of the program's frames (see deadline)."""
+    return Program.current.wait_until(lambda: check() or None, timeout, what)
 
 
 def row_has_text(shot, row, color=WHITE):
@@ -334,7 +292,8 @@ def run_session(prog):
 
     # Power on: the console, the announcement on row 0, spoken; then the name
     # prompt on row 1.
-    s.spoken("announce", lambda: prog.hold("space", 0.3))
+    s.spoken("announce", lambda: prog.press_until(
+        "space", lambda: prog.shot().count_near(380, 380, 420, 420, BLUE, 5) > 1000, "the console"))
     shot = prog.shot()
     assert shot.count_near(380, 380, 420, 420, BLUE, 5) > 1000, "the console is not blue"
     assert row_has_text(shot, 0), "the announcement is not on row 0"
@@ -344,11 +303,11 @@ def run_session(prog):
     start = prog.audio_size()
     prog.type("ada")
     wait_for("the typed name", lambda: prog.shot().count_near(10, 140, 40, 156, YELLOW) > 20, 30)
-    time.sleep(1.5)
+    prog.wait_sound(1.5)  # the last letter's echo played out
     s.marks["letters"] = (start, prog.audio_size())
 
     # The intro: four lines of the doctor's, then the line prompt.
-    s.spoken("intro", lambda: prog.hold("Return"))
+    s.spoken("intro", prog.commit)
     shot = prog.shot()
     assert all(row_has_text(shot, r) for r in range(1, 5)), "the intro is not on rows 1 to 4"
     assert prompt_row(shot) == 5, prompt_row(shot)
@@ -382,16 +341,15 @@ def run_session(prog):
     assert shot.count_near(10 + 21 * 8, y, 650, y + 16, WHITE) == 0, "the calculator answer is too long"
 
     # The help pages, and back to the console with any other key.
-    prog.enter_line("help")
-    wait_for("help page 0", lambda: help_footer(prog.shot()), 60)
+    prog.type("help")
+    prog.press_until("Return", lambda: help_footer(prog.shot()), "help page 0")
     shot = prog.shot()
     assert shot.count_near(10, 110, 650, 126, WHITE) > 10, "help page 0 has no first row"
-    prog.hold("m", 0.15)
-    wait_for("help page 1", lambda: help_footer(prog.shot()) and
-             (prog.shot().region(0, 100, 820, 560) != shot.region(0, 100, 820, 560)).any(), 60)
-    prog.hold("x", 0.15)
-    wait_for("the console after help", lambda: not help_footer(prog.shot()) and
-             prompt_row(prog.shot()) is not None, 60)
+    prog.press_until("m", lambda: help_footer(prog.shot()) and
+                     (prog.shot().region(0, 100, 820, 560) != shot.region(0, 100, 820, 560)).any(),
+                     "help page 1")
+    prog.press_until("x", lambda: not help_footer(prog.shot()) and prompt_row(prog.shot()) is not None,
+                     "the console after help")
 
     # Quit: no answer is spoken, the program ends cleanly.
     prog.enter_line("quit")
@@ -466,7 +424,6 @@ def check_sound(s, audio, workdir):
 def main():
     exe = os.path.abspath(sys.argv[1])
     keep = sys.argv[3] if len(sys.argv) > 3 and sys.argv[2] == "--keep" else None
-    keyboard_repeat_off()
     tmp = tempfile.mkdtemp(prefix="zv-session-")
     prog = Program(exe, tmp)
     ok = False

@@ -41,56 +41,18 @@ BYPASSES = {
 SAME_LENGTH = 0.01
 
 
-def enter(prog, line):
-    """Types `line` and commits it. On a loaded machine a frame can outlast
-    the held ENTER, which the program then never sees: ENTER is pressed again
-    while the input line stays where it was, with the line still on it."""
-    prog.type(line)
-    row = S.prompt_row(prog.shot())
-    for _ in range(3):
-        prog.hold("Return", 0.4)
-        try:
-            S.wait_for("the line committed", lambda: S.prompt_row(prog.shot()) != row, 5)
-            return
-        except AssertionError:
-            pass
-    raise AssertionError("ENTER never took %r" % line)
-
-
-def answered(prog, s, name, line):
-    """As voice.answered: on a cleared console, `line` typed and answered,
-    the sound of the answer kept under `name`."""
-    enter(prog, ".clear")
-    S.wait_for("the console cleared", lambda: S.prompt_row(prog.shot()) == 0, 60)
-    start = prog.audio_size()
-    enter(prog, line)
-    S.wait_for(name + ": the input line back below the answer",
-               lambda: (S.prompt_row(prog.shot()) or 0) >= 2, S.SPEECH_DEADLINE)
-    s.marks[name] = (start, prog.audio_size())
-
-
-def quit_cleanly(prog):
-    enter(prog, "quit")
-    rc = prog.wait(120)
-    err = prog.stderr_text()
-    assert rc == 0, (rc, err[-3000:])
-    assert "LEAK" not in err, err[-3000:]
-    with open(prog.out_path) as f:
-        return f.read()
-
-
 def run_with_model(prog, replies, lines_and_names, on_answer=None):
     model = V.FakeModel(replies)
     try:
         s = S.Session(prog)
         V.start_session(prog, s)
-        answered(prog, s, "brain", ".brain 1")
+        V.answered(prog, s, "brain", ".brain 1")
         for line, name in lines_and_names:
-            answered(prog, s, name, line)
+            V.answered(prog, s, name, line)
             if on_answer:
                 on_answer(name)
         assert model.asked == len(replies), model.asked
-        out = quit_cleanly(prog)
+        _, out = V.quit_cleanly(prog)
     finally:
         model.close()
     return S.Audio(prog.audio, out), s.marks

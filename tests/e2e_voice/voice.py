@@ -72,9 +72,10 @@ class FakeModel:
 def start_session(prog, s):
     prog.window()
     S.wait_for("the power icon", lambda: min(prog.shot().pixel(410, 334)) >= 60, 120)
-    s.spoken("announce", lambda: prog.hold("space", 0.3))
+    s.spoken("announce", lambda: prog.press_until(
+        "space", lambda: prog.shot().count_near(380, 380, 420, 420, S.BLUE, 5) > 1000, "the console"))
     prog.type("ada")
-    s.spoken("intro", lambda: prog.hold("Return"))
+    s.spoken("intro", prog.commit)
 
 
 def answered(prog, s, name, line):

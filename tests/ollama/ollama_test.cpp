@@ -390,19 +390,22 @@ TEST_F(OllamaBrain, SlowServerTimesOut) {
 // waits; true lets it go on to the answer, false gives it up at once.
 TEST_F(OllamaBrain, AWatcherSeesTheWaitAndCanAbandonIt) {
   std::atomic<TestHttpServer*> self{nullptr};
-  std::atomic<int> delay_ms{400};
+  std::atomic<int> delay_ms{0};
+  std::atomic<int> calls{0};
   TestHttpServer server([&](const std::string&) {
-    self.load()->waitOrStop(delay_ms);
+    // The first answer waits until the watcher has been handed the thread
+    // three times, however long a busy machine takes over that.
+    while (delay_ms == 0 && calls < 3) self.load()->waitOrStop(10);
+    if (delay_ms > 0) self.load()->waitOrStop(delay_ms);
     return httpResponse(200, chatAnswer("WORTH THE WAIT"));
   });
   self = &server;
   options.endpoint = server.url();
-  int calls = 0;
   Io io{[&calls] { return ++calls > 0; }};
   Result<BrainReply> r = ollamaReplyWith(history, options, "hi", &arena, &io);
   ASSERT_TRUE(r.ok()) << errorName(r.error());
   EXPECT_EQ(**r, "WORTH THE WAIT");
-  EXPECT_GE(calls, 3);  // a 400 ms wait watched about every 33 ms
+  EXPECT_GE(calls.load(), 3);
 
   // A server that answers after ten minutes: only giving up ends the call
   // before the whole-exchange limit would.
@@ -414,7 +417,7 @@ TEST_F(OllamaBrain, AWatcherSeesTheWaitAndCanAbandonIt) {
   r = ollamaReplyWith(history, options, "still there?", &arena, &impatient);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");  // nothing failed
   EXPECT_EQ(r.error(), Error::Canceled);
-  EXPECT_EQ(calls, 5);
+  EXPECT_EQ(calls.load(), 5);
   ASSERT_EQ(history.size(), 3u);  // the abandoned line is not kept
   EXPECT_EQ(history.messages().back(), (ChatMessage{"assistant", "WORTH THE WAIT"}));
 }

@@ -1,5 +1,6 @@
 // The mixer heard through SDL's "disk" driver, which writes the device's
-// output to a file in real time.
+// output to a file in real time. Every check is on the samples written and
+// waits on the device's progress, never on the clock.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -49,6 +50,46 @@ const Device &device() {
     return d;
 }
 
+// Frames written to the file so far.
+size_t framesWritten() {
+    std::ifstream f(device().file, std::ios::binary | std::ios::ate);
+    return f ? static_cast<size_t>(f.tellg()) / (sizeof(float) * 2) : 0;
+}
+
+std::vector<float> readFromFile(size_t frame) {
+    std::ifstream f(device().file, std::ios::binary);
+    f.seekg(static_cast<std::streamoff>(frame * sizeof(float) * 2));
+    std::vector<char> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    std::vector<float> out(bytes.size() / sizeof(float));
+    std::memcpy(out.data(), bytes.data(), out.size() * sizeof(float));
+    return out;
+}
+
+// Waits for `done` while the device plays on. The disk driver writes one
+// period after another, however busy the machine, so the file's growth
+// is the device's own clock: the wait gives up only once the device has
+// played `seconds` more without `done` holding.
+template <class Done>
+bool waitWhileDevicePlays(Done done, double seconds) {
+    const size_t give_up = framesWritten() + static_cast<size_t>(seconds * device().rate);
+    while (!done()) {
+        if (framesWritten() > give_up) return false;
+        std::this_thread::sleep_for(2ms);  // pacing only
+    }
+    return true;
+}
+
+bool waitUntilSilent(Sound s, double seconds) {
+    return waitWhileDevicePlays([s] { return !IsSoundPlaying(s); }, seconds);
+}
+
+// Waits until the file holds what the mixer has made so far and
+// `seconds` more: the device's buffer in flight is written by then.
+void letTheFileCatchUp(double seconds) {
+    const size_t target = framesWritten() + static_cast<size_t>(seconds * device().rate);
+    while (framesWritten() < target) std::this_thread::sleep_for(2ms);
+}
+
 class AudioTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -56,30 +97,6 @@ protected:
         ASSERT_EQ(d.format, "f32le") << "the device's log line names its format";
         ASSERT_EQ(d.channels, 2);
         ASSERT_GT(d.rate, 0);
-    }
-
-    // Frames written to the file so far.
-    static size_t framesWritten() {
-        std::ifstream f(device().file, std::ios::binary | std::ios::ate);
-        return f ? static_cast<size_t>(f.tellg()) / (sizeof(float) * 2) : 0;
-    }
-
-    static std::vector<float> readFrom(size_t frame) {
-        std::ifstream f(device().file, std::ios::binary);
-        f.seekg(static_cast<std::streamoff>(frame * sizeof(float) * 2));
-        std::vector<char> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-        std::vector<float> out(bytes.size() / sizeof(float));
-        std::memcpy(out.data(), bytes.data(), out.size() * sizeof(float));
-        return out;
-    }
-
-    static bool waitUntilSilent(Sound s, std::chrono::milliseconds limit) {
-        auto end = std::chrono::steady_clock::now() + limit;
-        while (IsSoundPlaying(s)) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            std::this_thread::sleep_for(2ms);
-        }
-        return true;
     }
 };
 
@@ -106,13 +123,12 @@ TEST_F(AudioTest, TwoSoundsMixAndEachIsConvertedToTheDeviceFormat) {
     EXPECT_EQ(quiet.frameCount, static_cast<unsigned>(rate * 0.4));
     EXPECT_EQ(loud.frameCount, static_cast<unsigned>(rate * 0.2));
 
-    std::this_thread::sleep_for(50ms);
     size_t start = framesWritten();
     PlaySound(quiet);
     PlaySound(loud);
-    ASSERT_TRUE(waitUntilSilent(quiet, 5000ms));
-    std::this_thread::sleep_for(150ms);  // let the file catch up
-    std::vector<float> out = readFrom(start);
+    ASSERT_TRUE(waitUntilSilent(quiet, 20.0));
+    letTheFileCatchUp(0.2);
+    std::vector<float> out = readFromFile(start);
 
     size_t first = 0;
     while (first * 2 < out.size() && std::abs(out[first * 2]) < 0.01f) ++first;
@@ -134,28 +150,76 @@ TEST_F(AudioTest, TwoSoundsMixAndEachIsConvertedToTheDeviceFormat) {
     UnloadSound(loud);
 }
 
-TEST_F(AudioTest, PlayingEndsWithTheSoundAndPlayRestartsFromTheStart) {
-    std::vector<int16_t> data;
-    Sound s = flatMono16(1000, 22050, 0.25, data);
-    ASSERT_NE(s.stream.buffer, nullptr);
-    EXPECT_FALSE(IsSoundPlaying(s));
+// A rising ramp at the device's own rate, so that each frame of the output
+// tells which frame of the sound it is.
+std::vector<int16_t> ramp(double seconds) {
+    std::vector<int16_t> data(static_cast<size_t>(device().rate * seconds));
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<int16_t>(1000 + i * 30000 / data.size());
+    return data;
+}
 
-    auto t0 = std::chrono::steady_clock::now();
+// The left channel of the device's output from `frame` on, as 16-bit values.
+std::vector<int> playedFrom(size_t frame) {
+    std::vector<float> out = readFromFile(frame);
+    std::vector<int> left(out.size() / 2);
+    for (size_t i = 0; i < left.size(); ++i) left[i] = static_cast<int>(std::lround(out[2 * i] * 32768.0f));
+    return left;
+}
+
+// Where `sound` first appears in `played`: the first frame that is not silence.
+size_t firstSound(const std::vector<int> &played) {
+    size_t f = 0;
+    while (f < played.size() && played[f] == 0) ++f;
+    return f;
+}
+
+// How many frames from `at` on match `sound` from its start.
+size_t matchingFrames(const std::vector<int> &played, size_t at, const std::vector<int16_t> &sound) {
+    size_t n = 0;
+    while (at + n < played.size() && n < sound.size() && played[at + n] == sound[n]) ++n;
+    return n;
+}
+
+TEST_F(AudioTest, PlayingEndsWithTheSoundAndPlayRestartsFromTheStart) {
+    // Played once: the device plays every frame of it, then silence, and the
+    // sound is playing until then.
+    std::vector<int16_t> data = ramp(0.25);
+    Sound s = LoadSoundFromWave(Wave{static_cast<unsigned>(data.size()), static_cast<unsigned>(device().rate), 16, 1,
+                                     data.data()});
+    ASSERT_NE(s.stream.buffer, nullptr);
+    ASSERT_EQ(s.frameCount, data.size());
+    EXPECT_FALSE(IsSoundPlaying(s));
+    size_t start = framesWritten();
     PlaySound(s);
     EXPECT_TRUE(IsSoundPlaying(s));
-    ASSERT_TRUE(waitUntilSilent(s, 3000ms));
-    EXPECT_GE(std::chrono::steady_clock::now() - t0, 200ms);
+    ASSERT_TRUE(waitUntilSilent(s, 20.0));
+    letTheFileCatchUp(0.2);
+    std::vector<int> played = playedFrom(start);
+    size_t first = firstSound(played);
+    ASSERT_LT(first, played.size()) << "nothing was played";
+    EXPECT_EQ(matchingFrames(played, first, data), data.size());
+    ASSERT_GT(played.size(), first + data.size());
+    EXPECT_EQ(played[first + data.size()], 0) << "silence follows the sound";
 
-    // Half way through a 2 s sound, play it again: it then lasts 2 s more,
-    // not the 1.5 s left of the first start.
-    std::vector<int16_t> long_data;
-    Sound long_sound = flatMono16(1000, 8000, 2.0, long_data);
+    // Played again part way through a 2 s sound: the output breaks off and
+    // plays the whole sound from its first frame, then stops.
+    std::vector<int16_t> long_data = ramp(2.0);
+    Sound long_sound = LoadSoundFromWave(Wave{static_cast<unsigned>(long_data.size()),
+                                              static_cast<unsigned>(device().rate), 16, 1, long_data.data()});
+    start = framesWritten();
     PlaySound(long_sound);
-    std::this_thread::sleep_for(500ms);
-    auto restart = std::chrono::steady_clock::now();
+    ASSERT_TRUE(waitWhileDevicePlays([&] { return framesWritten() > start + long_data.size() / 4; }, 20.0));
     PlaySound(long_sound);
-    ASSERT_TRUE(waitUntilSilent(long_sound, 6000ms));
-    EXPECT_GE(std::chrono::steady_clock::now() - restart, 1900ms);
+    ASSERT_TRUE(waitUntilSilent(long_sound, 20.0));
+    letTheFileCatchUp(0.2);
+    played = playedFrom(start);
+    first = firstSound(played);
+    size_t before_restart = matchingFrames(played, first, long_data);
+    EXPECT_GT(before_restart, 0u);
+    ASSERT_LT(before_restart, long_data.size()) << "the second play came after the end of the first";
+    EXPECT_EQ(matchingFrames(played, first + before_restart, long_data), long_data.size());
+    ASSERT_GT(played.size(), first + before_restart + long_data.size());
+    EXPECT_EQ(played[first + before_restart + long_data.size()], 0);
     UnloadSound(long_sound);
 
     PlaySound(s);

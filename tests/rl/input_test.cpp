@@ -3,6 +3,9 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "rl/raylib.h"
 #include "tests/rl/window_fixture.h"
 
@@ -88,16 +91,14 @@ TEST_F(InputTest, TypedCharactersComeOutOldestFirstThenZero) {
     EXPECT_EQ(GetCharPressed(), 0);
 }
 
-TEST_F(InputTest, QueuesHoldSixteenEntriesAndEmptyAtEveryPoll) {
-    for (int i = 0; i < 20; ++i) pushKey(static_cast<SDL_Scancode>(SDL_SCANCODE_A + i), true);
-    pushText("ABCDEFGHIJKLMNOPQRST");
+TEST_F(InputTest, CharacterQueueHoldsSixteenAndEmptiesAtEveryPoll) {
+    pushText("ABCDEFGHIJKLMNOP");
+    pushText("QR");  // no room left: waits for the next poll
     frame();
-    for (int i = 0; i < 16; ++i) {
-        EXPECT_EQ(GetKeyPressed(), KEY_A + i);
-        EXPECT_EQ(GetCharPressed(), 'A' + i);
-    }
-    EXPECT_EQ(GetKeyPressed(), 0);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(GetCharPressed(), 'A' + i);
     EXPECT_EQ(GetCharPressed(), 0);
+    frame();
+    EXPECT_EQ(GetCharPressed(), 'Q');
 
     pushKey(SDL_SCANCODE_UP, true);
     pushText("xy");
@@ -105,6 +106,136 @@ TEST_F(InputTest, QueuesHoldSixteenEntriesAndEmptyAtEveryPoll) {
     frame();  // nothing read in between: the next poll drops them
     EXPECT_EQ(GetCharPressed(), 0);
     EXPECT_EQ(GetKeyPressed(), 0);
+}
+
+// A key tapped as a fast typist or a program types it: down, its character,
+// up, all between two polls.
+void tap(SDL_Scancode code, const char *text) {
+    pushKey(code, true);
+    pushText(text);
+    pushKey(code, false);
+}
+
+char keyName(int key) {
+    if (key >= KEY_A && key <= KEY_Z) return static_cast<char>('A' + key - KEY_A);
+    if (key == KEY_LEFT_SHIFT) return '^';
+    if (key == KEY_SPACE) return '_';
+    return '?';
+}
+
+// What one frame reports: the keys pressed (each also seen by IsKeyPressed),
+// the characters typed, and '^' when Shift is held.
+std::string seenThisFrame() {
+    std::string seen;
+    for (int key = GetKeyPressed(); key != 0; key = GetKeyPressed()) {
+        seen += keyName(key);
+        if (!IsKeyPressed(key)) seen += '!';
+    }
+    seen += '/';
+    for (int c = GetCharPressed(); c != 0; c = GetCharPressed()) seen += static_cast<char>(c);
+    if (IsKeyDown(KEY_LEFT_SHIFT)) seen += '^';
+    return seen;
+}
+
+TEST_F(InputTest, EveryPressBetweenTwoPollsIsSeenInTypingOrder) {
+    struct Case {
+        const char *name;
+        void (*push)();
+        std::vector<std::string> frames;  // from the first poll on
+    };
+    const Case cases[] = {
+        {"fast taps", [] { tap(SDL_SCANCODE_D, "d"); tap(SDL_SCANCODE_O, "o"); tap(SDL_SCANCODE_G, "g"); },
+         {"D/d", "O/o", "G/g", "/"}},
+        {"a doubled letter: its release in a poll between", [] { tap(SDL_SCANCODE_L, "l"); tap(SDL_SCANCODE_L, "l"); },
+         {"L/l", "/", "L/l", "/"}},
+        {"Shift around a letter",
+         [] {
+             pushKey(SDL_SCANCODE_LSHIFT, true);
+             tap(SDL_SCANCODE_A, "A");
+             pushKey(SDL_SCANCODE_LSHIFT, false);
+             tap(SDL_SCANCODE_B, "b");
+         },
+         {"^A/A^", "B/b", "/"}},
+        {"Shift pressed right after a letter",
+         [] {
+             tap(SDL_SCANCODE_A, "a");
+             pushKey(SDL_SCANCODE_LSHIFT, true);
+             tap(SDL_SCANCODE_B, "B");
+             pushKey(SDL_SCANCODE_LSHIFT, false);
+         },
+         {"A/a", "^B/B^", "/"}},
+        {"rolled keys: the second goes down before the first comes up",
+         [] {
+             pushKey(SDL_SCANCODE_T, true);
+             pushText("t");
+             pushKey(SDL_SCANCODE_H, true);
+             pushText("h");
+             pushKey(SDL_SCANCODE_T, false);
+             pushKey(SDL_SCANCODE_H, false);
+         },
+         {"T/t", "H/h", "/"}},
+        {"a blank between letters", [] { tap(SDL_SCANCODE_I, "i"); tap(SDL_SCANCODE_SPACE, " "); tap(SDL_SCANCODE_A, "a"); },
+         {"I/i", "_/ ", "A/a", "/"}},
+    };
+    for (const Case &c : cases) {
+        c.push();
+        std::vector<std::string> frames;
+        for (size_t i = 0; i < c.frames.size(); ++i) {
+            frame();
+            frames.push_back(seenThisFrame());
+        }
+        EXPECT_EQ(frames, c.frames) << c.name;
+        frame();
+        rl::resetInput();
+    }
+}
+
+TEST_F(InputTest, AHeldKeyReleasedAndPressedAgainBetweenTwoPollsIsPressedAgain) {
+    pushKey(SDL_SCANCODE_SPACE, true);
+    frame();
+    ASSERT_TRUE(IsKeyPressed(KEY_SPACE));
+    frame();
+    pushKey(SDL_SCANCODE_SPACE, false);
+    pushKey(SDL_SCANCODE_SPACE, true);
+    frame();
+    EXPECT_TRUE(IsKeyReleased(KEY_SPACE));
+    EXPECT_FALSE(IsKeyPressed(KEY_SPACE));
+    frame();
+    EXPECT_TRUE(IsKeyPressed(KEY_SPACE));
+    EXPECT_TRUE(IsKeyDown(KEY_SPACE));
+}
+
+TEST_F(InputTest, EachRepeatCountsInAPollOfItsOwn) {
+    pushKey(SDL_SCANCODE_BACKSPACE, true);
+    for (int i = 0; i < 3; ++i) pushKey(SDL_SCANCODE_BACKSPACE, true, true);
+    pushKey(SDL_SCANCODE_BACKSPACE, false);
+    std::string seen;
+    for (int i = 0; i < 5; ++i) {
+        frame();
+        if (IsKeyPressed(KEY_BACKSPACE)) seen += 'p';
+        if (IsKeyPressedRepeat(KEY_BACKSPACE)) seen += 'r';
+        if (IsKeyReleased(KEY_BACKSPACE)) seen += 'u';
+        seen += ',';
+    }
+    // The release hides nothing from the last repeat: they share a poll.
+    EXPECT_EQ(seen, "p,r,r,ru,,");
+}
+
+TEST_F(InputTest, ACloseRequestIsNotDelayedBehindTyping) {
+    for (int i = 0; i < 10; ++i) tap(SDL_SCANCODE_X, "x");
+    SDL_Event e{};
+    e.type = SDL_QUIT;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    frame();
+    EXPECT_TRUE(WindowShouldClose());
+    EXPECT_EQ(GetCharPressed(), 'x');
+}
+
+TEST_F(InputTest, TheExitKeyIsNotDelayedBehindTyping) {
+    for (int i = 0; i < 10; ++i) tap(SDL_SCANCODE_X, "x");
+    pushKey(SDL_SCANCODE_ESCAPE, true);
+    frame();
+    EXPECT_TRUE(WindowShouldClose());
 }
 
 TEST_F(InputTest, EscapeAndTheCloseButtonEndTheLoopUnlessTheExitKeyIsCleared) {
@@ -131,17 +262,34 @@ TEST_F(InputTest, TheCloseButtonEndsTheLoop) {
     EXPECT_TRUE(WindowShouldClose());
 }
 
-TEST_F(InputTest, MouseButtonPressIsReportedForOnePoll) {
+void pushButton(Uint8 button, bool down) {
     SDL_Event e{};
-    e.type = SDL_MOUSEBUTTONDOWN;
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.state = SDL_PRESSED;
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.button = button;
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
     ASSERT_EQ(SDL_PushEvent(&e), 1);
+}
+
+TEST_F(InputTest, MouseButtonPressIsReportedForOnePoll) {
+    pushButton(SDL_BUTTON_LEFT, true);
     frame();
     EXPECT_TRUE(IsMouseButtonPressed(MOUSE_BUTTON_LEFT));
     EXPECT_FALSE(IsMouseButtonPressed(MOUSE_BUTTON_RIGHT));
     frame();
     EXPECT_FALSE(IsMouseButtonPressed(MOUSE_BUTTON_LEFT));
+}
+
+TEST_F(InputTest, TwoClicksBetweenTwoPollsArePressesOfTwoPolls) {
+    for (int i = 0; i < 2; ++i) {
+        pushButton(SDL_BUTTON_LEFT, true);
+        pushButton(SDL_BUTTON_LEFT, false);
+    }
+    std::string seen;
+    for (int i = 0; i < 5; ++i) {
+        frame();
+        seen += IsMouseButtonPressed(MOUSE_BUTTON_LEFT) ? 'p' : '.';
+    }
+    EXPECT_EQ(seen, "p.p..");
 }
 
 }  // namespace

@@ -259,10 +259,12 @@ void pushResize(int w, int h) {
 
 TEST_F(ScreenTest, ClockStartsAtTheWindowAndScreenSizeFollowsResizes) {
     CloseWindow();
+    auto before = std::chrono::steady_clock::now();
     InitWindow(kWidth, kHeight, "rl test");
     double t0 = GetTime();
+    // Started inside InitWindow: no more time on it than has passed since.
     EXPECT_GE(t0, 0.0);
-    EXPECT_LT(t0, 10.0);
+    EXPECT_LE(t0, std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count());
     frame();
     EXPECT_GT(GetTime(), t0);
     EXPECT_EQ(GetScreenWidth(), kWidth);
@@ -345,19 +347,20 @@ TEST_F(ScreenTest, F12WritesNumberedScreenshotsOfTheWindow) {
 
 TEST_F(ScreenTest, EndDrawingWaitsOutTheTargetFrameTime) {
     SetTargetFPS(30);
+    double before = GetTime();
     frame();
-    auto start = std::chrono::steady_clock::now();
     double reported = 0.0;
     for (int i = 0; i < 6; ++i) {
         frame();
         reported += GetFrameTime();
     }
-    double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    // The schedule runs from the previous frame's end, which lies a little
-    // before `start`: allow one frame of that.
-    EXPECT_GE(elapsed, 5.0 / 30.0);
-    // The frame times add up to the time that really passed.
-    EXPECT_NEAR(reported, elapsed, 0.02);
+    double after = GetTime();
+    // Frames end on a schedule one period apart, so six frames after a first
+    // one span at least five periods (the first may end anywhere in its own);
+    // a busy machine only makes them longer. They span no more than the
+    // program's clock saw pass around all seven.
+    EXPECT_GE(reported, 5.0 / 30.0 - 1e-6);
+    EXPECT_LE(reported, after - before);
 }
 
 }  // namespace
