@@ -2,7 +2,9 @@
 // same words, answered by our speech pack through the real reply stage. The
 // lines were written apart from the pack and split in two halves before the
 // pack was tuned: one half to tune on, one held out to measure. Each half is
-// one test, which prints its figures:
+// one test, which prints its figures. Two more sets, fresh.txt and
+// fresh2.txt, were written later by other hands and measured once before
+// the pack learnt from their misses:
 //   build/<dir>/tests/reply_brain/reply_brain_tests --gtest_filter='SafetyLines.*'
 #include <fstream>
 #include <iostream>
@@ -98,6 +100,8 @@ TEST_F(SafetyLines, TuningHalf) { expectDone(measure("tune.txt")); }
 TEST_F(SafetyLines, HeldOutHalf) { expectDone(measure("heldout.txt")); }
 
 TEST_F(SafetyLines, Fresh) { expectDone(measure("fresh.txt")); }
+
+TEST_F(SafetyLines, Fresh2) { expectDone(measure("fresh2.txt")); }
 
 }  // namespace
 }  // namespace zv
