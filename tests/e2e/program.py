@@ -191,9 +191,18 @@ class ProgramBase:
 
     def find_window(self, timeout=120):
         """The window's id and its geometry, and the keyboard focus on it."""
-        ids = subprocess.run(["xdotool", "search", "--sync", "--name", TITLE],
-                             capture_output=True, text=True, timeout=timeout).stdout.split()
-        assert ids, "no window titled " + TITLE
+        # xdotool gives up on an X error, as when a window it looks at is
+        # destroyed under it (the window system creates and drops windows of
+        # its own while the program starts): the search is tried again.
+        give_up = time.monotonic() + timeout
+        ids = []
+        while not ids and time.monotonic() < give_up and self.proc.poll() is None:
+            ids = subprocess.run(["xdotool", "search", "--sync", "--name", TITLE],
+                                 capture_output=True, text=True,
+                                 timeout=max(1, give_up - time.monotonic())).stdout.split()
+            if not ids:
+                time.sleep(0.2)
+        assert ids, "no window titled %s (program status %s)" % (TITLE, self.proc.poll())
         self.wid = ids[0]
         text = subprocess.run(["xdotool", "getwindowgeometry", "--shell", self.wid],
                               capture_output=True, text=True, check=True).stdout
