@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -258,13 +257,17 @@ void pushResize(int w, int h) {
 }
 
 TEST_F(ScreenTest, ClockStartsAtTheWindowAndScreenSizeFollowsResizes) {
+    // Two seconds of paced frames on the first window's clock (each frame
+    // waits out its target time); a clock that starts again inside
+    // InitWindow reads less than that at once.
+    SetTargetFPS(10);
+    for (int i = 0; i < 20; ++i) frame();
+    double before = GetTime();
     CloseWindow();
-    auto before = std::chrono::steady_clock::now();
     InitWindow(kWidth, kHeight, "rl test");
     double t0 = GetTime();
-    // Started inside InitWindow: no more time on it than has passed since.
     EXPECT_GE(t0, 0.0);
-    EXPECT_LE(t0, std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count());
+    EXPECT_LT(t0, before);
     frame();
     EXPECT_GT(GetTime(), t0);
     EXPECT_EQ(GetScreenWidth(), kWidth);
