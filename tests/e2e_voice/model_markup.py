@@ -14,7 +14,6 @@ Usage: model_markup.py CASE PATH-TO-zorvath      CASE: markup | nul
 """
 import os
 import sys
-import tempfile
 
 import numpy as np
 
@@ -105,19 +104,7 @@ CASES = {"markup": case_markup, "nul": case_nul}
 
 
 def main():
-    case, exe = sys.argv[1], os.path.abspath(sys.argv[2])
-    S.keyboard_repeat_off()
-    with tempfile.TemporaryDirectory(prefix="zv-model-markup-") as tmp:
-        prog = S.Program(exe, tmp)
-        ok = False
-        try:
-            CASES[case](prog)
-            ok = True
-        finally:
-            prog.stop()
-            if not ok:
-                sys.stderr.write(prog.stderr_text()[-3000:])
-    print("ok", case)
+    V.run_case(CASES, sys.argv)
 
 
 if __name__ == "__main__":

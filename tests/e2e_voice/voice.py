@@ -234,21 +234,28 @@ CASES = {"unspeakable": case_unspeakable, "model": case_model, "stopped": case_s
          "numbers": case_numbers}
 
 
-def main():
-    case, exe = sys.argv[1], os.path.abspath(sys.argv[2])
-    extra = sys.argv[3:]  # numbers: the say tool
+def run_case(cases, argv):
+    """Runs the case argv[1] of `cases` on the program argv[2], with any
+    further arguments after the program; the program's last words go to
+    stderr when the case fails."""
+    case, exe = argv[1], os.path.abspath(argv[2])
+    extra = argv[3:]  # numbers: the say tool
     S.keyboard_repeat_off()
     with tempfile.TemporaryDirectory(prefix="zv-voice-") as tmp:
         prog = S.Program(exe, tmp)
         ok = False
         try:
-            CASES[case](prog, *extra)
+            cases[case](prog, *extra)
             ok = True
         finally:
             prog.stop()
             if not ok:
                 sys.stderr.write(prog.stderr_text()[-3000:])
     print("ok", case)
+
+
+def main():
+    run_case(CASES, sys.argv)
 
 
 if __name__ == "__main__":
