@@ -22,7 +22,8 @@ namespace {
 // stars left out, found anywhere in the padded line; the longest keyword of
 // the first run of equal ranks with any hit wins, the earlier on a tie.
 const SpeechPackEntry* plainScan(const SpeechPack& pack, std::string_view line) {
-  std::string padded = " " + std::string(line) + " ";
+  std::string padded(1, ' ');  // appended, not " " + ...: GCC 12 warns falsely on that in release builds
+  padded.append(line).push_back(' ');
   const SpeechPackEntry* best = nullptr;
   std::size_t best_len = 0;
   for (std::size_t i = 0; i < pack.mappings.size(); ++i) {

@@ -125,32 +125,50 @@ TEST(VoiceBuild, EveryPairPlaysAtTheLowestAndHighestPitch) {
     }
 }
 
-// RMS of the periods of the steady segment of `code` after t (the middle
-// of the phone), in 8-bit steps.
-double bodyLevel(int code) {
-  constexpr int kT = 13;
+struct DecodedPeriod {
+  bool voiced;
+  std::vector<int> samples;  // around 0
+};
+
+// The periods of one segment list of the built voice, decoded.
+std::vector<DecodedPeriod> segmentPeriods(const std::vector<std::uint16_t>& table, int from, int to) {
   const VoiceImage& im = image();
-  std::size_t at = im.steady_segments[static_cast<std::size_t>(kT * kSegmentCodes + code)];
-  double energy = 0.0;
-  std::size_t count = 0;
+  std::size_t at = table[static_cast<std::size_t>(from * kSegmentCodes + to)];
+  std::vector<DecodedPeriod> out;
   while (im.segment_descriptors[at + 1] != kDescriptorEnd) {
     const std::uint8_t* d = &im.segment_descriptors[at];
     std::size_t offset = static_cast<std::size_t>(d[0]) << 16 | static_cast<std::size_t>(d[3]) << 8 | d[2];
     std::uint8_t samples[256];
     decodePeriod(im.waveform_data.data(), im.waveform_data.size(), offset, d[5], samples);
-    for (int i = 0; i < d[5]; ++i) energy += (samples[i] - 128.0) * (samples[i] - 128.0);
-    count += d[5];
+    out.push_back({(d[4] & 0x80) != 0, std::vector<int>(samples, samples + d[5])});
+    for (int& v : out.back().samples) v -= 128;
     at += kDescriptorSize;
+  }
+  return out;
+}
+
+double level(const std::vector<DecodedPeriod>& periods) {
+  double energy = 0.0;
+  std::size_t count = 0;
+  for (const DecodedPeriod& p : periods) {
+    for (int v : p.samples) energy += double(v) * v;
+    count += p.samples.size();
   }
   return count ? std::sqrt(energy / static_cast<double>(count)) : 0.0;
 }
 
+// RMS of the periods of the steady segment of `code` after t (the middle
+// of the phone), in 8-bit steps.
+constexpr int kT = 13;
+double bodyLevel(int code) { return level(segmentPeriods(image().steady_segments, kT, code)); }
+
+const std::vector<int> kVowels = {1, 3, 4, 5, 6, 7, 8, 9, 10, 37, 38, 39, 40, 41, 42, 43};  // IH..AO, AY..ER
+
 TEST(VoiceBuild, PhonesKeepLevelsThatTheEightBitsCarry) {
-  // Vowels: IH..AO and AY..ER. Recorded as they were, IY came out at a third
-  // of AA's level, a few steps above the coding's, and SH louder than any vowel.
-  std::vector<int> vowels = {1, 3, 4, 5, 6, 7, 8, 9, 10, 37, 38, 39, 40, 41, 42, 43};
+  // Recorded as they were, IY came out at a third of AA's level, a few steps
+  // above the coding's, and SH louder than any vowel.
   double quietest = 1e9, loudest = 0.0;
-  for (int v : vowels) {
+  for (int v : kVowels) {
     quietest = std::min(quietest, bodyLevel(v));
     loudest = std::max(loudest, bodyLevel(v));
   }
@@ -161,6 +179,45 @@ TEST(VoiceBuild, PhonesKeepLevelsThatTheEightBitsCarry) {
     EXPECT_GE(bodyLevel(c), 3.0) << phonemeEntry(c).name;
     EXPECT_LT(bodyLevel(c), 0.75 * quietest) << phonemeEntry(c).name;
   }
+}
+
+TEST(VoiceBuild, VowelsKeepTheirLevelFromTransitionIntoTheSteadyPart) {
+  // A vowel's transition out of a consonant and its steady part come from
+  // different recordings; their levels must meet. The IY of "she" fell by
+  // 11 dB from the end of SH-IY into the steady IY and rose again after it,
+  // and half of all such joints differed by more than half again. A few
+  // remain, where the vowel has barely begun when its transition ends (the
+  // aspiration after p, the short AX).
+  int pairs = 0, apart = 0;
+  for (int v : kVowels) {
+    double body = bodyLevel(v);
+    for (int c = 11; c <= 36; ++c) {  // p .. w, the consonants
+      std::vector<DecodedPeriod> t = segmentPeriods(image().transition_segments, c, v);
+      ASSERT_FALSE(t.empty());
+      double end = level({t.back()});
+      ++pairs;
+      apart += std::max(end, body) > 1.5 * std::min(end, body);
+    }
+  }
+  EXPECT_LT(apart, pairs / 10) << apart << " of " << pairs << " joints differ by more than 1.5 times";
+}
+
+TEST(VoiceBuild, VoicedPeriodsBeginWithTheirPulse) {
+  // A lower pitch holds a period's last sample: a period that ends in the
+  // next pulse parts that pulse from its own ringing.
+  int periods = 0, late = 0;
+  for (int v : kVowels)
+    for (int c = 1; c <= kPhonemeCount; ++c)
+      for (const DecodedPeriod& p : segmentPeriods(image().transition_segments, c, v)) {
+        if (!p.voiced) continue;
+        std::size_t loudest = 0;
+        for (std::size_t i = 0; i < p.samples.size(); ++i)
+          if (std::abs(p.samples[i]) > std::abs(p.samples[loudest])) loudest = i;
+        ++periods;
+        late += loudest >= p.samples.size() * 3 / 4;
+      }
+  ASSERT_GT(periods, 1000);
+  EXPECT_LT(late, periods / 15) << late << " of " << periods << " voiced periods peak in their last quarter";
 }
 
 TEST(VoiceBuild, StopClosureIsSilentBetweenVowels) {

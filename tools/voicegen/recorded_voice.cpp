@@ -124,8 +124,9 @@ std::string substituteSecond(const std::string& p) {
 constexpr int kClusterPeriods = 2;    // each side of a consonant-consonant diphone
 constexpr int kMaxListPeriods = 20;
 constexpr int kFinalPeriods = 3;      // more periods of a phone before a pause
-constexpr int kSearchBefore = 8;      // a period starts at the quietest sample this far before its mark...
-constexpr int kSearchAfter = 1;       // ...or this far after it
+constexpr int kPulseBefore = 8;       // a period's excitation lies this far before its mark...
+constexpr int kPulseAfter = 2;        // ...or this far after it
+constexpr int kSearchBefore = 8;      // and the period starts at the quietest sample this far before it
 constexpr double kTailLevel = 0.35;   // quieter periods at a pause end are its fade or silence
 constexpr int kFadePeriods = 1;       // quiet periods kept after a phone's last loud one before a pause
 constexpr double kOnsetLevel = 0.25;  // quieter periods after a pause are its silence or a slow onset
@@ -145,6 +146,8 @@ constexpr int kPausePeriods = 6;
 constexpr double kMinPhoneGain = 0.3;
 constexpr double kMaxPhoneGain = 4.0;
 constexpr int kNoiseOnsetSamples = 250;  // about 30 ms
+constexpr double kMinJoinRatio = 0.5;    // a side is moved toward its phone's middle level
+constexpr double kMaxJoinRatio = 2.0;    // by at most 6 dB either way
 
 Period silence(int length) { return {false, std::vector<std::uint8_t>(static_cast<std::size_t>(length), 128)}; }
 
@@ -207,19 +210,25 @@ void appendSilence(PeriodList& out, int length) {
   if (length >= kFixedMin) out.push_back(silence(std::min(length, kFixedMax)));
 }
 
-// Period k runs from cut k to cut k + 1: each pitch mark moved to the
-// quietest sample just before it, so that periods start and end near the
-// 128 line with hardly any fade. What follows the last mark belongs to the
-// next recording's phone (a stop's release, say) and is not used.
+// Period k runs from cut k to cut k + 1: each period starts at the quietest
+// sample just before its excitation, the loudest sample near its pitch mark.
+// A period then holds its pulse and the ringing that follows it, so a lower
+// pitch, which holds a period's last sample, lengthens the quiet tail and
+// never parts a pulse from its own ringing (the marks lie a few samples
+// either side of the pulse). What follows the last mark belongs to the next
+// recording's phone (a stop's release, say) and is not used.
 std::vector<long> periodCuts(const DiphoneSpeech& s) {
   long length = static_cast<long>(s.samples.size());
+  auto at = [&](long i) { return std::fabs(s.samples[static_cast<std::size_t>(i)]); };
   std::vector<long> cuts;
   for (double m : s.marks) {
     long mark = std::clamp(std::lround(m), 0L, length - 1);
-    long best = mark;
-    for (long i = std::max(0L, mark - kSearchBefore); i <= std::min(length - 1, mark + kSearchAfter); ++i)
-      if (std::fabs(s.samples[static_cast<std::size_t>(i)]) < std::fabs(s.samples[static_cast<std::size_t>(best)]))
-        best = i;
+    long pulse = mark;
+    for (long i = std::max(0L, mark - kPulseBefore); i <= std::min(length - 1, mark + kPulseAfter); ++i)
+      if (at(i) > at(pulse)) pulse = i;
+    long best = std::max(0L, pulse - 1);
+    for (long i = std::max(0L, pulse - kSearchBefore); i < pulse; ++i)
+      if (at(i) < at(best)) best = i;
     cuts.push_back(cuts.empty() ? best : std::max(best, cuts.back()));
   }
   return cuts;
@@ -340,10 +349,30 @@ RecordedVoice::Side RecordedVoice::afterBoundary(const std::string& name, int co
   return {first, std::min(n, first + count)};
 }
 
-void RecordedVoice::appendPeriods(PeriodList& out, const std::string& name, Side side, int code) const {
+// The recordings of one phone differ in level from diphone to diphone, by
+// up to 12 dB: the IY of "she" fell by 11 dB from its transition into its
+// steady part and rose again after it, a dip that reads as a consonant. So
+// the periods of a side are brought, gradually from the diphone boundary
+// toward the phone's middle, to the level of the phone's steady periods.
+// Stops keep their closures and bursts as recorded.
+double RecordedVoice::joinRatio(const std::string& name, Side side, int code, Middle middle) const {
+  Kind kind = kindOf(phone(code));
+  double body = body_levels_[static_cast<std::size_t>(code)];
+  if (middle == Middle::none || side.last <= side.first || body <= 0.0 || kind == Kind::stop) return 1.0;
+  const Diphone& d = diphones_.at(name);
+  int k = middle == Middle::last ? side.last - 1 : side.first;
+  double end = d.levels[static_cast<std::size_t>(k)] * gain_;
+  if (end <= 0.0) return 1.0;
+  return std::clamp(body / end, kMinJoinRatio, kMaxJoinRatio);
+}
+
+void RecordedVoice::appendPeriods(PeriodList& out, const std::string& name, Side side, int code,
+                                  Middle middle) const {
   Kind kind = kindOf(phone(code));
   const Diphone& d = diphones_.at(name);
   const std::vector<double>& samples = d.speech.samples;
+  double ratio = joinRatio(name, side, code, middle);
+  int count = side.last - side.first;
   for (int k = side.first; k < side.last; ++k) {
     long start = d.cuts[static_cast<std::size_t>(k)], end = d.cuts[static_cast<std::size_t>(k) + 1];
     if (end - start < kFixedMin) continue;
@@ -354,6 +383,13 @@ void RecordedVoice::appendPeriods(PeriodList& out, const std::string& name, Side
     // before it) keeps its recorded level: the vowel's gain would make it a burst.
     bool noisy_edge = !voiced && (isVowel(kind) || kind == Kind::sonorant);
     double g = kind == Kind::stop || noisy_edge ? noiseGain(kind, voiced) : phone_gains_[static_cast<std::size_t>(code)];
+    if (!noisy_edge && ratio != 1.0) {
+      double t = middle == Middle::last ? double(k - side.first + 1) / count : double(side.last - k) / count;
+      g *= std::pow(ratio, t);
+    }
+    double peak = 0.0;
+    for (double v : x) peak = std::max(peak, std::fabs(v));
+    if (peak * g > kPeak) g = kPeak / peak;  // a clipped sample is a click
     for (double& v : x) v *= g;
     if (rms(x) < kSilentRms) {
       appendSilence(out, static_cast<int>(x.size()));
@@ -375,6 +411,7 @@ void RecordedVoice::appendPeriods(PeriodList& out, const std::string& name, Side
 // closures and bursts.
 void RecordedVoice::levelPhones() {
   phone_gains_.assign(kPhonemeCount + 1, 1.0);
+  body_levels_.assign(kPhonemeCount + 1, 0.0);
   for (int code = 1; code <= kPhonemeCount; ++code) {
     std::string p = phone(code);
     Kind k = kindOf(p);
@@ -393,6 +430,7 @@ void RecordedVoice::levelPhones() {
       }
     if (count == 0 || energy <= 0.0) continue;
     double level = std::sqrt(energy / static_cast<double>(count));
+    body_levels_[static_cast<std::size_t>(code)] = level;
     phone_gains_[static_cast<std::size_t>(code)] =
         std::clamp(std::min(target / level, kPeak / peak), kMinPhoneGain, kMaxPhoneGain);
   }
@@ -425,14 +463,15 @@ PeriodList RecordedVoice::transition(int from, int to) const {
   if (to == 0) {
     std::string d = diphoneFor(from, 0);
     // A phone before a pause is drawn out.
-    appendPeriods(out, d, beforeBoundary(d, periodsKept(kindOfCode(from)).before + kFinalPeriods, true), from);
+    appendPeriods(out, d, beforeBoundary(d, periodsKept(kindOfCode(from)).before + kFinalPeriods, true), from,
+                  Middle::first);
   } else {
     std::string d = diphoneFor(from, to);
     Kind ka = kindOfCode(from), kb = kindOfCode(to);
     // Consonants in a cluster are short.
     int most = isConsonant(ka) && isConsonant(kb) ? kClusterPeriods : kMaxListPeriods;
-    appendPeriods(out, d, beforeBoundary(d, std::min(most, periodsKept(ka).before), false), from);
-    appendPeriods(out, d, afterBoundary(d, std::min(most, periodsKept(kb).after), false), to);
+    appendPeriods(out, d, beforeBoundary(d, std::min(most, periodsKept(ka).before), false), from, Middle::first);
+    appendPeriods(out, d, afterBoundary(d, std::min(most, periodsKept(kb).after), false), to, Middle::last);
   }
   if (out.empty()) out.push_back(silence(kOnsetSilence));
   return out;
@@ -443,7 +482,7 @@ PeriodList RecordedVoice::steady(int from, int to) const {
   if (from != 0) return body(to);
   std::string d = diphoneFor(0, to);
   PeriodList out;
-  appendPeriods(out, d, afterBoundary(d, periodsKept(kindOfCode(to)).after, true), to);
+  appendPeriods(out, d, afterBoundary(d, periodsKept(kindOfCode(to)).after, true), to, Middle::last);
   PeriodList rest = body(to);
   out.insert(out.end(), rest.begin(), rest.end());
   Kind k = kindOfCode(to);

@@ -46,7 +46,12 @@ class RecordedVoice {
   };
   std::string diphoneFor(int from, int to) const;
   bool loadDiphone(const std::string& name, const DiphoneStore& store, std::string& error);
-  void appendPeriods(PeriodList& out, const std::string& diphone, Side side, int code) const;
+  // Which end of a side lies toward the middle of its phone, where it meets
+  // the phone's steady periods.
+  enum class Middle { none, first, last };
+  void appendPeriods(PeriodList& out, const std::string& diphone, Side side, int code,
+                     Middle middle = Middle::none) const;
+  double joinRatio(const std::string& diphone, Side side, int code, Middle middle) const;
   Side beforeBoundary(const std::string& diphone, int count, bool into_pause) const;
   Side afterBoundary(const std::string& diphone, int count, bool from_pause) const;
   PeriodList body(int code) const;
@@ -62,4 +67,5 @@ class RecordedVoice {
   std::unique_ptr<Resampler> resampler_;
   double gain_ = 1.0;  // linear sample value to 8-bit steps
   std::vector<double> phone_gains_;  // by phoneme code, on top of gain_
+  std::vector<double> body_levels_;  // by phoneme code: RMS of the steady periods times gain_, or 0
 };
