@@ -87,7 +87,9 @@ def tokens(text):
 
 
 def read_text(path):
-    """The text of a file; for JSON only its string values, without markup."""
+    """The text of a file; for JSON only its string values, without markup,
+    and without a speech pack's keywords: those are what people type (with
+    their misspellings and texting words), never what the doctor says."""
     raw = open(path, encoding='utf-8', errors='replace').read()
     if not path.endswith('.json'):
         return raw
@@ -100,8 +102,9 @@ def read_text(path):
             for x in v:
                 walk(x)
         elif isinstance(v, dict):
-            for x in v.values():
-                walk(x)
+            for k, x in v.items():
+                if k != 'keywords':
+                    walk(x)
     walk(json.loads(raw))
     # Voice commands such as <<P3 and script tags are not words.
     return re.sub(r'<<\w+|<[^>]*>|>>', ' ', '\n'.join(out))
