@@ -181,13 +181,14 @@ struct KeywordMatch {
   bool found = false;
 };
 
-// The winner: the longest keyword of the first run of equal ranks that holds
-// any hit; on equal length the earlier one stays.
-KeywordMatch scanMappings(const SpeechPack& pack, std::string_view padded) {
+// The winner among the first `count` mappings: the longest keyword of the
+// first run of equal ranks that holds any hit; on equal length the earlier
+// one stays.
+KeywordMatch scanMappings(const SpeechPack& pack, std::string_view padded, std::size_t count) {
   KeywordMatch best;
   const InputGrams grams(padded);
   MissMemo memo;
-  for (std::size_t i = 0; i < pack.mappings.size(); ++i) {
+  for (std::size_t i = 0; i < count; ++i) {
     const SpeechPackEntry& e = pack.mappings[i];
     if (i > 0 && e.rank != pack.mappings[i - 1].rank) {
       if (best.found) break;
@@ -323,7 +324,7 @@ Result<BrainReply> reassembleWith(SpeechPack& pack, MemoryRing& ring, std::strin
   std::string_view padded(padded_buf, padded_len);
   auto release = [&] { alloc->deallocate(padded_buf, padded_len, 1); };
 
-  KeywordMatch match = scanMappings(pack, padded);
+  KeywordMatch match = scanMappings(pack, padded, pack.mappings.size());
   if (match.entry == nullptr) {
     release();
     return BrainReply{};
@@ -352,14 +353,33 @@ Result<BrainReply> reassembleWith(SpeechPack& pack, MemoryRing& ring, std::strin
   return reply;
 }
 
-const SpeechPackEntry* answeringEntry(const SpeechPack& pack, std::string_view input) {
+namespace {
+
+const SpeechPackEntry* answeringAmongFirst(const SpeechPack& pack, std::string_view input, std::size_t count) {
   std::string padded;
   padded.reserve(input.size() + 2);
   padded.append(" ").append(input).append(" ");
-  return scanMappings(pack, padded).entry;
+  return scanMappings(pack, padded, count).entry;
+}
+
+}  // namespace
+
+const SpeechPackEntry* answeringEntry(const SpeechPack& pack, std::string_view input) {
+  return answeringAmongFirst(pack, input, pack.mappings.size());
 }
 
 bool isSafetyEntry(const SpeechPackEntry& entry) { return entry.rank >= kSafetyRank; }
+
+bool answersForSafety(const SpeechPack& pack, std::string_view input) {
+  // Nothing after the last safety entry can be one, and a line that no
+  // keyword up to there answers is answered by no safety entry: the scan
+  // stops there, so an ordinary line is not searched for in the whole pack
+  // before the rule brain searches it again.
+  std::size_t end = pack.mappings.size();
+  while (end > 0 && !isSafetyEntry(pack.mappings[end - 1])) --end;
+  const SpeechPackEntry* entry = answeringAmongFirst(pack, input, end);
+  return entry != nullptr && isSafetyEntry(*entry);
+}
 
 void bindRuleBrain(SpeechPack* pack, MemoryRing* ring) { bound = RuleBrainBinding{pack, ring}; }
 

@@ -62,6 +62,10 @@ bool isSafetyEntry(const SpeechPackEntry& entry);
 // remembered. Null when no keyword matches.
 const SpeechPackEntry* answeringEntry(const SpeechPack& pack, std::string_view input);
 
+// Whether the entry the rule brain would pick for `input` is a safety entry
+// (the same answer as answeringEntry and isSafetyEntry, for less work).
+bool answersForSafety(const SpeechPack& pack, std::string_view input);
+
 // Tells `reassemble` which pack and ring the run uses (start-up, once the
 // pack is loaded; nullptrs unbind it at shutdown).
 void bindRuleBrain(SpeechPack* pack, MemoryRing* ring);

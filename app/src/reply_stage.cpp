@@ -72,11 +72,6 @@ Result<CommandReply> tagReply(AppState& app, const ReplyContext& context, std::s
   return finishReply(app, context, pickRoundRobin(app.keyword_index, app.memory, tag));
 }
 
-bool answersForSafety(const AppState& app, std::string_view folded) {
-  const SpeechPackEntry* entry = answeringEntry(app.speech_pack, folded);
-  return entry != nullptr && isSafetyEntry(*entry);
-}
-
 // The selected brain, then the fallback tags when it has nothing to say.
 Result<CommandReply> brainReply(AppState& app, const ReplyContext& context, std::string_view folded) {
   Result<BrainReply> answer = context.brains[app.brain](context.io, folded, &app.arena);
@@ -118,7 +113,7 @@ Result<CommandReply> replyStage(AppState& app, const ReplyContext& context,
   // A line that a safety entry answers goes straight to the brain: a
   // disclosure read as an age, or told that it repeats itself, would be a
   // plainly wrong answer. The age question is dropped with it.
-  if (answersForSafety(app, folded)) {
+  if (answersForSafety(app.speech_pack, folded)) {
     app.awaiting_age = false;
     return brainReply(app, context, folded);
   }

@@ -94,6 +94,9 @@ TEST(KeywordScan, OurPackPicksWhatAPlainSearchPicks) {
     const SpeechPackEntry* plain = plainScan(pack, line);
     EXPECT_EQ(fast, plain) << '"' << line << "\": " << (fast ? fast->keywords.front() : "none") << " instead of "
                            << (plain ? plain->keywords.front() : "none");
+    // The reply stage asks only whether a safety entry answers, scanning up
+    // to the pack's last one.
+    EXPECT_EQ(answersForSafety(pack, line), plain != nullptr && isSafetyEntry(*plain)) << '"' << line << '"';
   }
   EXPECT_GT(lines.size(), 1000u);
 }
