@@ -299,11 +299,18 @@ def run_session(prog):
     assert row_has_text(shot, 0), "the announcement is not on row 0"
     assert prompt_row(shot) == 1, prompt_row(shot)
 
-    # The name: each letter is echoed aloud as it is typed.
+    # The name: each letter is echoed aloud as it is typed. A letter's echo
+    # stops the one before it, so how much of each is heard depends on the
+    # typing's pace against the machine's: each letter is awaited on the line
+    # and its echo played out before the next key.
     start = prog.audio_size()
-    prog.type("ada")
+    row = prog.wait_until(lambda: prog.input_row(), 60, "the name prompt")
+    for i, c in enumerate("ada"):
+        prog.press(c)
+        wait_for("letter %d of the name" % (i + 1), lambda: bool(prog.line_cells(row)[i]), 30)
+        prog.wait_sound(0.5)
     wait_for("the typed name", lambda: prog.shot().count_near(10, 140, 40, 156, YELLOW) > 20, 30)
-    prog.wait_sound(1.5)  # the last letter's echo played out
+    prog.wait_sound(1.0)  # the last letter's echo played out
     s.marks["letters"] = (start, prog.audio_size())
 
     # The intro: four lines of the doctor's, then the line prompt.
