@@ -101,9 +101,10 @@ struct Player {
   }
 };
 
+// Samples louder than the quiet floor that the voice's silences carry.
 std::size_t soundingSamples(const SampleList& samples) {
   std::size_t n = 0;
-  for (std::size_t i = 0; i < samples.size; ++i) n += samples.data[i] != 128;
+  for (std::size_t i = 0; i < samples.size; ++i) n += std::abs(samples.data[i] - 128) > 1;
   return n;
 }
 
@@ -220,16 +221,68 @@ TEST(VoiceBuild, VoicedPeriodsBeginWithTheirPulse) {
   EXPECT_LT(late, periods / 15) << late << " of " << periods << " voiced periods peak in their last quarter";
 }
 
-TEST(VoiceBuild, StopClosureIsSilentBetweenVowels) {
-  // "AA p AA": the closure of p lies between the vowels as a run of silence.
+TEST(VoiceBuild, StopClosureIsTheQuietFloorBetweenVowels) {
+  // "AA p AA": the closure of p lies between the vowels as a run of the
+  // floor (no sample more than a step from the centre), and the floor is not
+  // digital silence: silence that comes and goes with the 8-bit noise of the
+  // speech around it cost a recogniser words.
   Player player;
   ASSERT_EQ(player.play("AApAA", 5), SynthError::ok);
-  std::size_t longest = 0, run = 0;
+  std::size_t longest = 0, run = 0, end = 0;
   for (std::size_t i = 0; i < player.samples.size; ++i) {
-    run = player.samples.data[i] == 128 ? run + 1 : 0;
-    longest = std::max(longest, run);
+    run = std::abs(player.samples.data[i] - 128) <= 1 ? run + 1 : 0;
+    if (run > longest) longest = run, end = i + 1;
   }
-  EXPECT_GE(longest, 300u);  // about 35 ms or more
+  ASSERT_GE(longest, 300u);  // about 35 ms or more
+  double energy = 0.0;
+  for (std::size_t i = end - longest; i < end; ++i) energy += std::pow(player.samples.data[i] - 128, 2);
+  double rms = std::sqrt(energy / static_cast<double>(longest));
+  EXPECT_GT(rms, 0.2);
+  EXPECT_LT(rms, 0.6);
+}
+
+TEST(VoiceBuild, PausePeriodsDoNotRepeatOneFloorPattern) {
+  // A pattern repeated every period would be a faint hum at the period rate.
+  std::vector<DecodedPeriod> pause = segmentPeriods(image().steady_segments, kT, 0);
+  ASSERT_GE(pause.size(), 2u);
+  for (std::size_t k = 1; k < pause.size(); ++k) EXPECT_NE(pause[k].samples, pause[0].samples) << k;
+}
+
+TEST(VoiceBuild, VowelPeriodsBeforeAFricativeAreVoiced) {
+  // The periods of a vowel repeat one another. IY, whose strong second
+  // formant crosses zero as often as noise, was taken for noise: its periods
+  // kept their recorded level and a fixed length that no pitch could change.
+  constexpr int kS = 23;
+  int unvoiced = 0;
+  for (int v : kVowels) {
+    std::vector<DecodedPeriod> t = segmentPeriods(image().transition_segments, v, kS);
+    ASSERT_GE(t.size(), 2u) << phonemeEntry(v).name;
+    EXPECT_TRUE(t[0].voiced || t[1].voiced) << phonemeEntry(v).name;
+    unvoiced += !t[0].voiced + !t[1].voiced;
+  }
+  EXPECT_LE(unvoiced, 2) << "of the first two periods of " << kVowels.size() << " vowels";
+}
+
+TEST(VoiceBuild, FricativeRunsIntoItsVowelWithoutAGap) {
+  // The frication that the recordings put on the vowel's side of the
+  // boundary once kept its recorded level while the fricative's own side
+  // was raised: a dip to a third of the fricative that sounded like a stop's
+  // closure ("said" heard as "tied"): 46 of the 64 joints dipped. Most of
+  // those left are dips within the recordings of f and TH themselves.
+  int pairs = 0, gaps = 0;
+  for (int c : {21, 22, 23, 24}) {  // f TH s SH
+    double body = bodyLevel(c);
+    for (int v : kVowels) {
+      double quietest = 1e9;
+      for (const DecodedPeriod& p : segmentPeriods(image().transition_segments, c, v)) {
+        if (p.voiced) break;
+        quietest = std::min(quietest, level({p}));
+      }
+      ++pairs;
+      gaps += quietest < 0.4 * body;
+    }
+  }
+  EXPECT_LT(gaps, pairs / 2) << gaps << " of " << pairs << " fricative-vowel joints dip below 0.4 of the fricative";
 }
 
 }  // namespace

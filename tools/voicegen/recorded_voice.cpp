@@ -138,9 +138,12 @@ constexpr int kFixedMax = 141;
 constexpr int kFadeIn = 2;            // samples faded in at a voiced period's start
 constexpr int kFadeOut = 3;           // and out at its end, the last one to the 128 line
 constexpr double kPeak = 122.0;       // the loud end of the voice, in 8-bit steps
-constexpr double kSilentRms = 0.5;    // quieter periods become digital silence
-constexpr double kVoicedCrossings = 0.3;  // zero crossings per sample below this: voiced
+constexpr double kSilentRms = 0.5;    // quieter periods become silence (the quiet floor)
+constexpr double kVoicedCrossings = 0.3;  // zero crossings per sample below this: voiced...
+constexpr double kVoicedLikeness = 0.6;   // ...or a period this like a neighbour
+constexpr int kLikenessLag = 4;           // samples either way that the likeness may slide
 constexpr int kOnsetSilence = 48;
+constexpr std::uint32_t kFloorPerMille = 70;  // chance of a step up, and of one down
 constexpr int kPauseLength = 100;
 constexpr int kPausePeriods = 6;
 constexpr double kMinPhoneGain = 0.3;
@@ -148,6 +151,34 @@ constexpr double kMaxPhoneGain = 4.0;
 constexpr int kNoiseOnsetSamples = 250;  // about 30 ms
 constexpr double kMinJoinRatio = 0.5;    // a side is moved toward its phone's middle level
 constexpr double kMaxJoinRatio = 2.0;    // by at most 6 dB either way
+
+// The voice's silences carry the faint noise that rounding to 8 bits leaves
+// in its speech: a floor that switches off between words and in every stop's
+// closure pumps, and a recogniser that tracks the noise floor lost words by
+// it (the story sentences' word error rate was 3 points higher without it).
+// Sparse steps of one either side of the centre, about 0.4 steps RMS, drawn
+// from a generator seeded by the period's length and place in its list, so
+// that the periods of a pause differ, lists that were alike still are, and
+// the voice stays the same from build to build.
+void fillQuietFloor(std::vector<std::uint8_t>& samples, std::uint32_t seed) {
+  std::uint32_t state = seed * 2654435761u + 0x9E3779B9u;
+  for (std::uint8_t& v : samples) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    std::uint32_t r = state % 1000;
+    v = r < kFloorPerMille ? 127 : (r < 2 * kFloorPerMille ? 129 : 128);
+  }
+}
+
+PeriodList withQuietFloor(PeriodList periods) {
+  for (std::size_t k = 0; k < periods.size(); ++k) {
+    std::vector<std::uint8_t>& x = periods[k].samples;
+    if (!periods[k].voiced && std::all_of(x.begin(), x.end(), [](std::uint8_t v) { return v == 128; }))
+      fillQuietFloor(x, static_cast<std::uint32_t>(x.size() * kMaxListPeriods + k + 1));
+  }
+  return periods;
+}
 
 Period silence(int length) { return {false, std::vector<std::uint8_t>(static_cast<std::size_t>(length), 128)}; }
 
@@ -161,6 +192,43 @@ double crossingRate(const std::vector<double>& x) {
   int n = 0;
   for (std::size_t i = 1; i < x.size(); ++i) n += (x[i - 1] < 0) != (x[i] < 0);
   return x.size() > 1 ? double(n) / (x.size() - 1) : 0.0;
+}
+
+// The correlation of period [a, b) with the stretch of as many samples that
+// starts at c, the best within a few samples either way: a voiced period
+// repeats its neighbour's wave, noise does not.
+double likeness(const std::vector<double>& s, long a, long b, long c) {
+  long n = b - a;
+  double best = -1.0;
+  for (long lag = -kLikenessLag; lag <= kLikenessLag; ++lag) {
+    long from = c + lag;
+    if (from < 0 || from + n > static_cast<long>(s.size())) continue;
+    double xy = 0, xx = 0, yy = 0;
+    for (long i = 0; i < n; ++i) {
+      double x = s[static_cast<std::size_t>(a + i)], y = s[static_cast<std::size_t>(from + i)];
+      xy += x * y;
+      xx += x * x;
+      yy += y * y;
+    }
+    if (xx > 0 && yy > 0) best = std::max(best, xy / std::sqrt(xx * yy));
+  }
+  return best;
+}
+
+// Whether each period is voiced, and whether it repeats its neighbour's wave.
+// Few zero crossings say a period is voiced, but a front vowel such as IY,
+// whose second formant is strong, crosses zero as often as noise; its
+// periods still repeat one another.
+void classifyPeriods(const DiphoneSpeech& s, const std::vector<long>& cuts, std::vector<bool>& voiced,
+                     std::vector<bool>& periodic) {
+  for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
+    long a = cuts[k], b = cuts[k + 1];
+    std::vector<double> x(s.samples.begin() + a, s.samples.begin() + b);
+    bool repeats = (k > 0 && likeness(s.samples, a, b, cuts[k - 1]) >= kVoicedLikeness) ||
+                   (k + 2 < cuts.size() && likeness(s.samples, a, b, b) >= kVoicedLikeness);
+    periodic.push_back(repeats);
+    voiced.push_back(repeats || crossingRate(x) < kVoicedCrossings);
+  }
 }
 
 std::vector<std::uint8_t> quantise(const std::vector<double>& x) {
@@ -294,6 +362,7 @@ bool RecordedVoice::loadDiphone(const std::string& name, const DiphoneStore& sto
   Diphone d;
   d.speech = resynthesize(recording, *resampler_);
   d.cuts = periodCuts(d.speech);
+  classifyPeriods(d.speech, d.cuts, d.voiced, d.periodic);
   for (std::size_t k = 0; k + 1 < d.cuts.size(); ++k)
     d.levels.push_back(rms(std::vector<double>(d.speech.samples.begin() + d.cuts[k],
                                                d.speech.samples.begin() + d.cuts[k + 1])));
@@ -366,8 +435,20 @@ double RecordedVoice::joinRatio(const std::string& name, Side side, int code, Mi
   return std::clamp(body / end, kMinJoinRatio, kMaxJoinRatio);
 }
 
+// Noise at the edge of a vowel or sonorant is the end of the fricative or h
+// beside it, and takes that phone's gain: left at its recorded level it fell
+// 8 dB below the fricative's raised periods, a gap that sounds like a stop's
+// closure ("said" heard as "tied"). Beside a stop it is the aspiration that
+// runs on from the raised burst, and is raised as much; beside any other
+// phone it keeps its recorded level: a vowel's gain would make it a burst.
+double RecordedVoice::edgeNoiseGain(int neighbour) const {
+  Kind k = kindOfCode(neighbour);
+  if (k == Kind::stop) return noiseGain(k, false);
+  return k == Kind::fricative || k == Kind::aspirate ? phone_gains_[static_cast<std::size_t>(neighbour)] : 1.0;
+}
+
 void RecordedVoice::appendPeriods(PeriodList& out, const std::string& name, Side side, int code,
-                                  Middle middle) const {
+                                  Middle middle, int neighbour) const {
   Kind kind = kindOf(phone(code));
   const Diphone& d = diphones_.at(name);
   const std::vector<double>& samples = d.speech.samples;
@@ -378,11 +459,14 @@ void RecordedVoice::appendPeriods(PeriodList& out, const std::string& name, Side
     if (end - start < kFixedMin) continue;
     std::vector<double> x(samples.begin() + start, samples.begin() + end);
     for (double& v : x) v *= gain_;
-    bool voiced = crossingRate(x) < kVoicedCrossings;
-    // Noise at the edge of a vowel or sonorant (the frication or aspiration
-    // before it) keeps its recorded level: the vowel's gain would make it a burst.
+    // h is breath shaped by the vowel after it: few zero crossings, but no
+    // repeating wave. Played as voiced periods it buzzed at the period rate.
+    std::size_t at = static_cast<std::size_t>(k);
+    bool voiced = kind == Kind::aspirate ? d.periodic[at] : d.voiced[at];
     bool noisy_edge = !voiced && (isVowel(kind) || kind == Kind::sonorant);
-    double g = kind == Kind::stop || noisy_edge ? noiseGain(kind, voiced) : phone_gains_[static_cast<std::size_t>(code)];
+    double g = kind == Kind::stop ? noiseGain(kind, voiced)
+               : noisy_edge       ? edgeNoiseGain(neighbour)
+                                  : phone_gains_[static_cast<std::size_t>(code)];
     if (!noisy_edge && ratio != 1.0) {
       double t = middle == Middle::last ? double(k - side.first + 1) / count : double(side.last - k) / count;
       g *= std::pow(ratio, t);
@@ -458,6 +542,14 @@ PeriodList RecordedVoice::body(int code) const {
 }
 
 PeriodList RecordedVoice::transition(int from, int to) const {
+  return withQuietFloor(transitionPeriods(from, to));
+}
+
+PeriodList RecordedVoice::steady(int from, int to) const {
+  return withQuietFloor(steadyPeriods(from, to));
+}
+
+PeriodList RecordedVoice::transitionPeriods(int from, int to) const {
   if (from == 0) return {silence(kOnsetSilence)};
   PeriodList out;
   if (to == 0) {
@@ -470,22 +562,31 @@ PeriodList RecordedVoice::transition(int from, int to) const {
     Kind ka = kindOfCode(from), kb = kindOfCode(to);
     // Consonants in a cluster are short.
     int most = isConsonant(ka) && isConsonant(kb) ? kClusterPeriods : kMaxListPeriods;
-    appendPeriods(out, d, beforeBoundary(d, std::min(most, periodsKept(ka).before), false), from, Middle::first);
-    appendPeriods(out, d, afterBoundary(d, std::min(most, periodsKept(kb).after), false), to, Middle::last);
+    appendPeriods(out, d, beforeBoundary(d, std::min(most, periodsKept(ka).before), false), from, Middle::first,
+                  to);
+    appendPeriods(out, d, afterBoundary(d, std::min(most, periodsKept(kb).after), false), to, Middle::last, from);
   }
   if (out.empty()) out.push_back(silence(kOnsetSilence));
   return out;
 }
 
-PeriodList RecordedVoice::steady(int from, int to) const {
+PeriodList RecordedVoice::steadyPeriods(int from, int to) const {
   if (to == 0) return PeriodList(kPausePeriods, silence(kPauseLength));
   if (from != 0) return body(to);
   std::string d = diphoneFor(0, to);
-  PeriodList out;
-  appendPeriods(out, d, afterBoundary(d, periodsKept(kindOfCode(to)).after, true), to, Middle::last);
-  PeriodList rest = body(to);
-  out.insert(out.end(), rest.begin(), rest.end());
   Kind k = kindOfCode(to);
+  PeriodList out;
+  if (k == Kind::aspirate) {
+    // The one recording of h after a pause is 17 dB quieter than h before
+    // any vowel: an h that starts a phrase was lost. It speaks with the h of
+    // its steady segment's diphone instead, from its middle to the vowel.
+    std::string source = bodySource(phone(to));
+    appendPeriods(out, source, {0, std::max(1, diphones_.at(source).speech.boundary)}, to);
+  } else {
+    appendPeriods(out, d, afterBoundary(d, periodsKept(k).after, true), to, Middle::last);
+    PeriodList rest = body(to);
+    out.insert(out.end(), rest.begin(), rest.end());
+  }
   if (k == Kind::fricative || k == Kind::aspirate) fadeIn(out, kNoiseOnsetSamples);
   return out;
 }

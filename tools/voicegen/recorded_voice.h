@@ -49,11 +49,15 @@ class RecordedVoice {
   // Which end of a side lies toward the middle of its phone, where it meets
   // the phone's steady periods.
   enum class Middle { none, first, last };
+  // `neighbour` is the phone on the other side of the diphone's boundary.
   void appendPeriods(PeriodList& out, const std::string& diphone, Side side, int code,
-                     Middle middle = Middle::none) const;
+                     Middle middle = Middle::none, int neighbour = 0) const;
+  double edgeNoiseGain(int neighbour) const;
   double joinRatio(const std::string& diphone, Side side, int code, Middle middle) const;
   Side beforeBoundary(const std::string& diphone, int count, bool into_pause) const;
   Side afterBoundary(const std::string& diphone, int count, bool from_pause) const;
+  PeriodList transitionPeriods(int from, int to) const;
+  PeriodList steadyPeriods(int from, int to) const;
   PeriodList body(int code) const;
   std::string bodySource(const std::string& phone) const;
   void levelPhones();
@@ -62,6 +66,8 @@ class RecordedVoice {
     DiphoneSpeech speech;
     std::vector<long> cuts;      // period k is samples [cuts[k], cuts[k + 1])
     std::vector<double> levels;  // RMS of each period
+    std::vector<bool> voiced;    // whether each period is voiced
+    std::vector<bool> periodic;  // whether it repeats a neighbour's wave
   };
   std::map<std::string, Diphone> diphones_;
   std::unique_ptr<Resampler> resampler_;
