@@ -438,12 +438,10 @@ double RecordedVoice::joinRatio(const std::string& name, Side side, int code, Mi
 // Noise at the edge of a vowel or sonorant is the end of the fricative or h
 // beside it, and takes that phone's gain: left at its recorded level it fell
 // 8 dB below the fricative's raised periods, a gap that sounds like a stop's
-// closure ("said" heard as "tied"). Beside a stop it is the aspiration that
-// runs on from the raised burst, and is raised as much; beside any other
-// phone it keeps its recorded level: a vowel's gain would make it a burst.
+// closure ("said" heard as "tied"). Beside any other phone (a stop's
+// aspiration) it keeps its recorded level: a vowel's gain would make it a burst.
 double RecordedVoice::edgeNoiseGain(int neighbour) const {
   Kind k = kindOfCode(neighbour);
-  if (k == Kind::stop) return noiseGain(k, false);
   return k == Kind::fricative || k == Kind::aspirate ? phone_gains_[static_cast<std::size_t>(neighbour)] : 1.0;
 }
 
