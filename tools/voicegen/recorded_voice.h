@@ -12,6 +12,8 @@
 //   T[0][b]  a short silence (after a pause within a piece);
 //   T[a][0]  a's end into silence;
 //   S[a][0]  the silence of a pause.
+// Every silence carries a quiet floor: the faint noise that the 8-bit
+// rounding leaves in the speech around it.
 // Each side of a diphone keeps only the periods nearest its boundary, as many
 // as the kind of phone needs: the descriptor lists of the whole voice must
 // fit 64 KiB.
