@@ -215,20 +215,18 @@ double likeness(const std::vector<double>& s, long a, long b, long c) {
   return best;
 }
 
-// Whether each period is voiced, and whether it repeats its neighbour's wave.
-// Few zero crossings say a period is voiced, but a front vowel such as IY,
-// whose second formant is strong, crosses zero as often as noise; its
-// periods still repeat one another.
-void classifyPeriods(const DiphoneSpeech& s, const std::vector<long>& cuts, std::vector<bool>& voiced,
-                     std::vector<bool>& periodic) {
+// Whether each period repeats a neighbour's wave. Few zero crossings also
+// say a period is voiced, but a front vowel such as IY, whose second formant
+// is strong, crosses zero as often as noise; its periods still repeat one
+// another.
+std::vector<bool> periodicity(const DiphoneSpeech& s, const std::vector<long>& cuts) {
+  std::vector<bool> out;
   for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
     long a = cuts[k], b = cuts[k + 1];
-    std::vector<double> x(s.samples.begin() + a, s.samples.begin() + b);
-    bool repeats = (k > 0 && likeness(s.samples, a, b, cuts[k - 1]) >= kVoicedLikeness) ||
-                   (k + 2 < cuts.size() && likeness(s.samples, a, b, b) >= kVoicedLikeness);
-    periodic.push_back(repeats);
-    voiced.push_back(repeats || crossingRate(x) < kVoicedCrossings);
+    out.push_back((k > 0 && likeness(s.samples, a, b, cuts[k - 1]) >= kVoicedLikeness) ||
+                  (k + 2 < cuts.size() && likeness(s.samples, a, b, b) >= kVoicedLikeness));
   }
+  return out;
 }
 
 std::vector<std::uint8_t> quantise(const std::vector<double>& x) {
@@ -362,7 +360,7 @@ bool RecordedVoice::loadDiphone(const std::string& name, const DiphoneStore& sto
   Diphone d;
   d.speech = resynthesize(recording, *resampler_);
   d.cuts = periodCuts(d.speech);
-  classifyPeriods(d.speech, d.cuts, d.voiced, d.periodic);
+  d.periodic = periodicity(d.speech, d.cuts);
   for (std::size_t k = 0; k + 1 < d.cuts.size(); ++k)
     d.levels.push_back(rms(std::vector<double>(d.speech.samples.begin() + d.cuts[k],
                                                d.speech.samples.begin() + d.cuts[k + 1])));
@@ -459,8 +457,8 @@ void RecordedVoice::appendPeriods(PeriodList& out, const std::string& name, Side
     for (double& v : x) v *= gain_;
     // h is breath shaped by the vowel after it: few zero crossings, but no
     // repeating wave. Played as voiced periods it buzzed at the period rate.
-    std::size_t at = static_cast<std::size_t>(k);
-    bool voiced = kind == Kind::aspirate ? d.periodic[at] : d.voiced[at];
+    bool voiced = d.periodic[static_cast<std::size_t>(k)] ||
+                  (kind != Kind::aspirate && crossingRate(x) < kVoicedCrossings);
     bool noisy_edge = !voiced && (isVowel(kind) || kind == Kind::sonorant);
     double g = kind == Kind::stop ? noiseGain(kind, voiced)
                : noisy_edge       ? edgeNoiseGain(neighbour)

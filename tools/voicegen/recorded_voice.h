@@ -68,7 +68,6 @@ class RecordedVoice {
     DiphoneSpeech speech;
     std::vector<long> cuts;      // period k is samples [cuts[k], cuts[k + 1])
     std::vector<double> levels;  // RMS of each period
-    std::vector<bool> voiced;    // whether each period is voiced
     std::vector<bool> periodic;  // whether it repeats a neighbour's wave
   };
   std::map<std::string, Diphone> diphones_;
