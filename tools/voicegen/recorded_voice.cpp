@@ -9,15 +9,15 @@ namespace {
 
 std::string phone(int code) { return phonemeEntry(code).recorded; }
 
-enum class Kind { pause, reduced, vowel, long_vowel, sonorant, fricative, stop, aspirate };
+enum class Kind { pause, reduced, vowel, sonorant, fricative, stop, aspirate };
 
 Kind kindOf(const std::string& name) {
   static const std::map<std::string, Kind> kinds = {
       {"pau", Kind::pause},      {"ih", Kind::vowel},      {"eh", Kind::vowel},      {"ae", Kind::vowel},
       {"ah", Kind::vowel},       {"ax", Kind::reduced},      {"aa", Kind::vowel},      {"uh", Kind::vowel},
-      {"ao", Kind::vowel},       {"er", Kind::vowel},      {"ow", Kind::long_vowel}, {"ay", Kind::long_vowel},
-      {"ey", Kind::long_vowel},  {"iy", Kind::long_vowel}, {"uw", Kind::long_vowel}, {"oy", Kind::long_vowel},
-      {"aw", Kind::long_vowel},  {"m", Kind::sonorant},    {"n", Kind::sonorant},    {"ng", Kind::sonorant},
+      {"ao", Kind::vowel},       {"er", Kind::vowel},      {"ow", Kind::vowel}, {"ay", Kind::vowel},
+      {"ey", Kind::vowel},  {"iy", Kind::vowel}, {"uw", Kind::vowel}, {"oy", Kind::vowel},
+      {"aw", Kind::vowel},  {"m", Kind::sonorant},    {"n", Kind::sonorant},    {"ng", Kind::sonorant},
       {"l", Kind::sonorant},     {"r", Kind::sonorant},    {"w", Kind::sonorant},    {"y", Kind::sonorant},
       {"f", Kind::fricative},    {"th", Kind::fricative},  {"s", Kind::fricative},   {"sh", Kind::fricative},
       {"v", Kind::fricative},    {"dh", Kind::fricative},  {"z", Kind::fricative},   {"zh", Kind::fricative},
@@ -35,7 +35,7 @@ Kind kindOfCode(int code) { return kindOf(phone(code)); }
 constexpr int kReducedIH = 2;
 Kind bodyKindOfCode(int code) { return code == kReducedIH ? Kind::reduced : kindOfCode(code); }
 
-bool isVowel(Kind k) { return k == Kind::reduced || k == Kind::vowel || k == Kind::long_vowel; }
+bool isVowel(Kind k) { return k == Kind::reduced || k == Kind::vowel; }
 bool isConsonant(Kind k) { return k == Kind::sonorant || k == Kind::fricative || k == Kind::stop || k == Kind::aspirate; }
 
 // Periods kept on each side of a diphone's boundary, by the kind of phone on
@@ -51,7 +51,6 @@ KeptPeriods periodsKept(Kind k) {
     case Kind::pause: return {1, 1};
     case Kind::reduced: return {2, 2};
     case Kind::vowel: return {4, 4};
-    case Kind::long_vowel: return {4, 4};
     case Kind::sonorant: return {3, 3};
     case Kind::fricative: return {3, 3};
     case Kind::stop: return {4, 2};
@@ -65,26 +64,16 @@ KeptPeriods periodsKept(Kind k) {
 // the length of the phone that the trimmed diphones leave out.
 int bodyPeriods(Kind k) {
   switch (k) {
-    case Kind::reduced: return 1;
-    case Kind::vowel: return 2;
-    case Kind::long_vowel: return 2;
+    case Kind::vowel:
     case Kind::fricative: return 2;
-    case Kind::sonorant: return 1;
     default: return 1;
   }
 }
 
 // Stops keep their recorded closures, and their bursts and aspiration are
 // raised: noise is quiet beside vowels once the band ends at 4.2 kHz, where
-// most of its energy lies above. Noise at a vowel's edge keeps its level.
-double noiseGain(Kind k, bool voiced) {
-  switch (k) {
-    case Kind::fricative: return voiced ? 1.6 : 2.5;
-    case Kind::aspirate: return voiced ? 1.0 : 2.0;
-    case Kind::stop: return voiced ? 1.0 : 2.5;
-    default: return 1.0;
-  }
-}
+// most of its energy lies above.
+double stopGain(bool voiced) { return voiced ? 1.0 : 2.5; }
 
 // The level (RMS, in 8-bit steps) each kind of phone is brought to, measured
 // on the middle of the phone. The recordings' own levels span more than the
@@ -94,8 +83,7 @@ double noiseGain(Kind k, bool voiced) {
 double levelTarget(const std::string& name, Kind k) {
   switch (k) {
     case Kind::reduced:
-    case Kind::vowel:
-    case Kind::long_vowel: return 20.0;
+    case Kind::vowel: return 20.0;
     case Kind::sonorant: return name == "m" || name == "n" || name == "ng" ? 9.0 : 11.0;
     case Kind::fricative:
       if (name == "s" || name == "z") return 8.0;
@@ -460,7 +448,7 @@ void RecordedVoice::appendPeriods(PeriodList& out, const std::string& name, Side
     bool voiced = d.periodic[static_cast<std::size_t>(k)] ||
                   (kind != Kind::aspirate && crossingRate(x) < kVoicedCrossings);
     bool noisy_edge = !voiced && (isVowel(kind) || kind == Kind::sonorant);
-    double g = kind == Kind::stop ? noiseGain(kind, voiced)
+    double g = kind == Kind::stop ? stopGain(voiced)
                : noisy_edge       ? edgeNoiseGain(neighbour)
                                   : phone_gains_[static_cast<std::size_t>(code)];
     if (!noisy_edge && ratio != 1.0) {
