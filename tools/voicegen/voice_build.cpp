@@ -10,7 +10,6 @@
 namespace {
 
 constexpr std::uint8_t kPeriodFlags = 0x04;  // the unread flag bits, kept constant
-constexpr std::size_t kMaxListPeriods = 20;
 
 class VoiceBuilder {
  public:
@@ -30,7 +29,8 @@ class VoiceBuilder {
 
  private:
   std::uint16_t addList(const PeriodList& periods) {
-    if (periods.empty() || periods.size() > kMaxListPeriods) return fail("a descriptor list needs 1 to 20 periods");
+    if (periods.empty() || periods.size() > static_cast<std::size_t>(kMaxListPeriods))
+      return fail("a descriptor list needs 1 to 20 periods");
     std::vector<std::uint8_t> list;
     for (const Period& p : periods) {
       std::uint32_t offset = addPeriod(p.samples, p.voiced);
