@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "tools/voicegen/eight_bit_periods.h"
 #include "tools/voicegen/phoneme_table.h"
 
 namespace {
@@ -35,12 +34,44 @@ double loudestLevel(const CutDiphone& d, int first, int last) {
   return loudest;
 }
 
+// The period where the diphone's second phone begins.
+int boundaryPeriod(const CutDiphone& d) { return std::min(d.speech.boundary, static_cast<int>(d.levels.size())); }
+
+// A stop's side runs from the end of its closure through the burst and the
+// aspiration.
+Side stopSide(const CutDiphone& d, int boundary, int count, bool into_pause) {
+  double loudest = loudestLevel(d, 0, boundary);
+  int release = 0;
+  while (release < boundary && d.levels[static_cast<std::size_t>(release)] < kReleaseLevel * loudest) ++release;
+  int start = std::max(0, release - 1);
+  if (!into_pause) start = std::max(start, boundary - count - 1);
+  return {start, std::min(boundary, start + count + 1)};
+}
+
+// Where a phone's sound ends before a pause: its fade is kept short.
+int endBeforePause(const CutDiphone& d, int boundary) {
+  double loudest = loudestLevel(d, 0, boundary);
+  int end = boundary;
+  while (end > 1 && d.levels[static_cast<std::size_t>(end - 1)] < kTailLevel * loudest) --end;
+  return std::min(boundary, end + kFadePeriods);
+}
+
+// A fricative fades long before the pause: its side ends within `count`
+// periods of its loudest one.
+int fricativeEndBeforePause(const CutDiphone& d, int boundary, int count, int end) {
+  int peak = 0;
+  for (int k = 0; k < boundary; ++k)
+    if (d.levels[static_cast<std::size_t>(k)] > d.levels[static_cast<std::size_t>(peak)]) peak = k;
+  return std::min(boundary, std::max(peak + 1, std::min(end, peak + count)));
+}
+
 }  // namespace
 
 // Consonants in a cluster are short.
 KeptPeriods periodsBetween(Kind a, Kind b) {
-  int most = isConsonant(a) && isConsonant(b) ? kClusterPeriods : kMaxListPeriods;
-  return {std::min(most, periodsKept(a).before), std::min(most, periodsKept(b).after)};
+  KeptPeriods kept{periodsKept(a).before, periodsKept(b).after};
+  if (!isConsonant(a) || !isConsonant(b)) return kept;
+  return {std::min(kClusterPeriods, kept.before), std::min(kClusterPeriods, kept.after)};
 }
 
 // A phone before a pause is drawn out.
@@ -64,34 +95,16 @@ int middlePeriodsOf(int code) { return middlePeriods(code == ph::IX ? Kind::redu
 // release, a vowel's slow fade into a pause, the silence before an onset.
 // The periods kept are those nearest the boundary that carry the phone.
 Side beforeBoundary(const CutDiphone& d, Kind first, int count, bool into_pause) {
-  int b = std::min(d.speech.boundary, static_cast<int>(d.levels.size()));
-  double loudest = loudestLevel(d, 0, b);
-  int release = 0;
-  while (release < b && d.levels[static_cast<std::size_t>(release)] < kReleaseLevel * loudest) ++release;
-  if (first == Kind::stop) {
-    // From the end of the closure through the burst and the aspiration.
-    int start = std::max(0, release - 1);
-    if (!into_pause) start = std::max(start, b - count - 1);
-    return {start, std::min(b, start + count + 1)};
-  }
-  int end = b;
-  if (into_pause) {
-    while (end > 1 && d.levels[static_cast<std::size_t>(end - 1)] < kTailLevel * loudest) --end;
-    end = std::min(b, end + kFadePeriods);
-  }
-  if (into_pause && first == Kind::fricative) {
-    // A fricative fades long before the pause: keep its loudest stretch.
-    int peak = 0;
-    for (int k = 0; k < b; ++k)
-      if (d.levels[static_cast<std::size_t>(k)] > d.levels[static_cast<std::size_t>(peak)]) peak = k;
-    end = std::min(b, std::max(peak + 1, std::min(end, peak + count)));
-  }
+  int boundary = boundaryPeriod(d);
+  if (first == Kind::stop) return stopSide(d, boundary, count, into_pause);
+  int end = into_pause ? endBeforePause(d, boundary) : boundary;
+  if (into_pause && first == Kind::fricative) end = fricativeEndBeforePause(d, boundary, count, end);
   return {std::max(0, end - count), end};
 }
 
 Side afterBoundary(const CutDiphone& d, Kind second, int count, bool from_pause) {
   int n = static_cast<int>(d.levels.size());
-  int first = std::min(d.speech.boundary, n);
+  int first = boundaryPeriod(d);
   if (from_pause && second == Kind::fricative) {
     // A fricative rises slowly out of silence: keep its full-strength end.
     return {std::max(first, n - count), n};

@@ -50,6 +50,27 @@ double loudestSamplesGain(const CutDiphones& recorded) {
   return kPeak / std::max(1.0, magnitudes[k]);
 }
 
+struct MiddleLevel {
+  bool measured = false;  // false when the periods hold no sound
+  double rms = 0.0;
+  double peak = 0.0;
+};
+
+// The level of the first `periods` periods of `d`, at `gain`.
+MiddleLevel middleLevel(const CutDiphone& d, int periods, double gain) {
+  double energy = 0.0, peak = 0.0;
+  long count = 0;
+  for (int j = 0; j < periods && j + 1 < static_cast<int>(d.cuts.size()); ++j)
+    for (long i = d.cuts[static_cast<std::size_t>(j)]; i < d.cuts[static_cast<std::size_t>(j) + 1]; ++i) {
+      double v = d.speech.samples[static_cast<std::size_t>(i)] * gain;
+      energy += v * v;
+      peak = std::max(peak, std::fabs(v));
+      ++count;
+    }
+  if (count == 0 || energy <= 0.0) return {};
+  return {true, std::sqrt(energy / static_cast<double>(count)), peak};
+}
+
 // A clipped sample is a click.
 double unclipped(double gain, const std::vector<double>& samples) {
   double peak = 0.0;
@@ -68,26 +89,16 @@ void PhoneLevels::measure(const CutDiphones& recorded) {
 // without its loudest sample passing kPeak.
 void PhoneLevels::levelPhones(const CutDiphones& recorded) {
   phone_gains_.assign(kPhonemeCount + 1, 1.0);
-  body_levels_.assign(kPhonemeCount + 1, 0.0);
+  middle_levels_.assign(kPhonemeCount + 1, 0.0);
   for (int code = 1; code <= kPhonemeCount; ++code) {
     double target = levelTarget(code);
     if (target <= 0.0) continue;
     const CutDiphone& d = recorded.at(middleSource(code, recorded).text());
-    int periods = middlePeriods(kindOf(code)) + 1;
-    double energy = 0.0, peak = 0.0;
-    long count = 0;
-    for (int j = 0; j < periods && j + 1 < static_cast<int>(d.cuts.size()); ++j)
-      for (long i = d.cuts[static_cast<std::size_t>(j)]; i < d.cuts[static_cast<std::size_t>(j) + 1]; ++i) {
-        double v = d.speech.samples[static_cast<std::size_t>(i)] * voice_gain_;
-        energy += v * v;
-        peak = std::max(peak, std::fabs(v));
-        ++count;
-      }
-    if (count == 0 || energy <= 0.0) continue;
-    double level = std::sqrt(energy / static_cast<double>(count));
-    body_levels_[static_cast<std::size_t>(code)] = level;
+    MiddleLevel middle = middleLevel(d, middlePeriods(kindOf(code)) + 1, voice_gain_);
+    if (!middle.measured) continue;
+    middle_levels_[static_cast<std::size_t>(code)] = middle.rms;
     phone_gains_[static_cast<std::size_t>(code)] =
-        std::clamp(std::min(target / level, kPeak / peak), kMinPhoneGain, kMaxPhoneGain);
+        std::clamp(std::min(target / middle.rms, kPeak / middle.peak), kMinPhoneGain, kMaxPhoneGain);
   }
 }
 
@@ -99,12 +110,12 @@ void PhoneLevels::levelPhones(const CutDiphones& recorded) {
 // Stops, which have no level of their own, keep their closures and bursts
 // as recorded.
 double PhoneLevels::joinRatio(const CutDiphone& d, Side side, int code, Middle middle) const {
-  double body = body_levels_[static_cast<std::size_t>(code)];
-  if (middle == Middle::none || side.last <= side.first || body <= 0.0) return 1.0;
+  double middle_level = middle_levels_[static_cast<std::size_t>(code)];
+  if (middle == Middle::none || side.last <= side.first || middle_level <= 0.0) return 1.0;
   int k = middle == Middle::last ? side.last - 1 : side.first;
   double end = d.levels[static_cast<std::size_t>(k)] * voice_gain_;
   if (end <= 0.0) return 1.0;
-  return std::clamp(body / end, kMinJoinRatio, kMaxJoinRatio);
+  return std::clamp(middle_level / end, kMinJoinRatio, kMaxJoinRatio);
 }
 
 double joinGain(double ratio, Side side, int k, Middle middle) {

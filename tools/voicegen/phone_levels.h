@@ -23,8 +23,8 @@ class PhoneLevels {
   // `code`, to the level of the phone's middle.
   double joinRatio(const CutDiphone& d, Side side, int code, Middle middle) const;
   // The gain, on top of the voice's, of a period of phoneme `code` with
-  // `neighbour` across the diphone's boundary; `join` is its share of the
-  // side's join ratio, and `samples` (at the voice's gain) are never clipped.
+  // `neighbour` across the diphone's boundary; `join` is what joinGain gives
+  // it, and its `samples` (at the voice's gain) are never clipped.
   double periodGain(int code, int neighbour, bool voiced, double join, const std::vector<double>& samples) const;
 
  private:
@@ -33,7 +33,7 @@ class PhoneLevels {
 
   double voice_gain_ = 1.0;
   std::vector<double> phone_gains_;  // by phoneme code, on top of the voice's gain
-  std::vector<double> body_levels_;  // by phoneme code: RMS of the steady periods at the voice's gain, or 0
+  std::vector<double> middle_levels_;  // by phoneme code: RMS of the steady periods at the voice's gain, or 0
 };
 
 // The part of a side's join ratio that period k is brought by: all of it at the

@@ -45,7 +45,7 @@ void RecordedVoice::appendPeriods(PeriodList& out, const DiphoneName& name, Side
   }
 }
 
-PeriodList RecordedVoice::body(int code) const {
+PeriodList RecordedVoice::middleOf(int code) const {
   DiphoneName source = middleSource(code, recorded_);
   if (kindOf(code) == Kind::stop) {
     // The middle of a closure: silence, or the voice bar of a voiced stop.
@@ -79,7 +79,7 @@ PeriodList RecordedVoice::transitionPeriods(int from, int to) const {
 
 PeriodList RecordedVoice::steadyPeriods(int from, int to) const {
   if (to == ph::pause) return PeriodList(kPausePeriods, silence(kPauseLength));
-  if (from != ph::pause) return body(to);
+  if (from != ph::pause) return middleOf(to);
   Kind kind = kindOf(to);
   PeriodList out;
   if (kind == Kind::aspirate) {
@@ -92,7 +92,7 @@ PeriodList RecordedVoice::steadyPeriods(int from, int to) const {
     DiphoneName name = chooseDiphone(ph::pause, to, recorded_);
     Side side = afterBoundary(recorded_.at(name.text()), kindOf(name.second), periodsFromPause(kind), true);
     appendPeriods(out, name, side, to, Middle::last);
-    PeriodList rest = body(to);
+    PeriodList rest = middleOf(to);
     out.insert(out.end(), rest.begin(), rest.end());
   }
   if (kind == Kind::fricative || kind == Kind::aspirate) fadeIn(out, kNoiseOnsetSamples);

@@ -37,7 +37,7 @@ class RecordedVoice {
                      int neighbour = 0) const;
   PeriodList transitionPeriods(int from, int to) const;
   PeriodList steadyPeriods(int from, int to) const;
-  PeriodList body(int code) const;
+  PeriodList middleOf(int code) const;
 
   CutDiphones recorded_;
   PhoneLevels levels_;
