@@ -1,7 +1,8 @@
 // The reply stage: answers a line that no command took. It picks a script tag
-// for the time-out, an empty line, an awaited age or a repeated line, else
-// asks the selected brain, else falls back to a tag for short, gibberish or
-// any other input. Every brain reply and tag text is then finished: backquote
+// for the time-out or an empty line; a line that carries danger gets the
+// pack's safety texts for its verdict, whatever brain is selected; then come
+// the tags for an awaited age or a repeated line, else the selected brain,
+// else a fallback tag for short, gibberish or any other input. Every brain reply and tag text is then finished: backquote
 // codes, "PARITY", '~' (name), '#' (topic) and '@' (remembered phrase).
 #pragma once
 
@@ -11,6 +12,7 @@
 
 #include "core/errors.h"
 #include "reply/brains.h"
+#include "reply/safety.h"
 
 namespace zv {
 
@@ -57,9 +59,16 @@ inline constexpr std::uint64_t kIdleTimeoutLimit = 3600;
 // The backgrounds a backquote-3 reply chooses from.
 inline constexpr std::uint64_t random_background_choices[6] = {0, 1, 2, 4, 5, 8};
 
-// The stage on the folded line. Never answers "none": a tag always has text.
+// The stage on the folded line and the safety verdict the command step found
+// for it (none when left out). Never answers "none": a tag always has text.
 Result<CommandReply> replyStage(AppState& app, const ReplyContext& context,
-                                std::string_view folded);
+                                std::string_view folded, const SafetyVerdict& verdict = {});
+
+// The answer to a line with a safety verdict: the next text of the verdict's
+// group, in turn, with the person's name put in. Nothing else of the line is
+// used: it is never echoed, read as an age or a repeat, remembered, or sent
+// to a brain; the age question is dropped.
+Result<CommandReply> safetyReply(AppState& app, const SafetyVerdict& verdict);
 
 // The time-out answer: the idle counter is zeroed and the "<timed-out>" tag
 // text is finished like any other.
