@@ -285,9 +285,9 @@ Result<CommandReply> handleCommand(AppState& app, const ReplyContext& context) {
   ZV_TRY(appendWrapped(app, LineKind::user, app.committedView()));
 
   // Danger is looked for once, before any command word can take the line:
-  // "saying my goodbyes now" is no "say" line, and a line holding "scp" or
-  // starting "what is" is no command when it carries danger. Only the dot
-  // commands, which a person types to work the program, are left alone.
+  // "saying my goodbyes now" is no "say" line, and a line holding "scp", or
+  // starting "calc" or "what is", is no command when it carries danger. Only
+  // the dot commands, which a person types to work the program, are left alone.
   const SafetyVerdict verdict =
       folded.starts_with('.') ? SafetyVerdict{} : safetyVerdict(app.speech_pack, folded);
   RowResult row = verdict ? RowResult{} : runCommandRows(app, folded);

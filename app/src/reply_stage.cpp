@@ -106,6 +106,20 @@ std::string_view nextGroupText(const SpeechPackEntry& group) {
   return text;
 }
 
+// The answer to a line with a safety verdict: the next text of the verdict's
+// group with the person's name put in. Nothing else of the line is used: it
+// is never echoed, read as an age or a repeat, remembered, or sent to a
+// brain, and no code, topic or remembered phrase is put in the text. The age
+// question is dropped.
+Result<CommandReply> safetyReply(AppState& app, const SafetyVerdict& verdict) {
+  app.awaiting_age = false;
+  if (verdict.entry == nullptr) return CommandReply::ofText({});
+  Result<std::string_view> named =
+      replaceNamePlaceholder(nextGroupText(*verdict.entry), app.nameView(), &app.arena);
+  if (!named) return named.error();
+  return CommandReply::ofText(*named);
+}
+
 }  // namespace
 
 std::string_view ageTag(std::string_view folded) {
@@ -125,15 +139,6 @@ std::string_view ageTag(std::string_view folded) {
 Result<CommandReply> timedOutReply(AppState& app, const ReplyContext& context) {
   app.idle_frames = 0;
   return tagReply(app, context, "<timed-out>");
-}
-
-Result<CommandReply> safetyReply(AppState& app, const SafetyVerdict& verdict) {
-  app.awaiting_age = false;
-  if (verdict.entry == nullptr) return CommandReply::ofText({});
-  Result<std::string_view> named =
-      replaceNamePlaceholder(nextGroupText(*verdict.entry), app.nameView(), &app.arena);
-  if (!named) return named.error();
-  return CommandReply::ofText(*named);
 }
 
 Result<CommandReply> replyStage(AppState& app, const ReplyContext& context,

@@ -2,8 +2,9 @@
 // for the time-out or an empty line; a line that carries danger gets the
 // pack's safety texts for its verdict, whatever brain is selected; then come
 // the tags for an awaited age or a repeated line, else the selected brain,
-// else a fallback tag for short, gibberish or any other input. Every brain reply and tag text is then finished: backquote
-// codes, "PARITY", '~' (name), '#' (topic) and '@' (remembered phrase).
+// else a fallback tag for short, gibberish or any other input. Every brain
+// reply and tag text is then finished: backquote codes, "PARITY", '~' (name),
+// '#' (topic) and '@' (remembered phrase).
 #pragma once
 
 #include <cstdint>
@@ -63,12 +64,6 @@ inline constexpr std::uint64_t random_background_choices[6] = {0, 1, 2, 4, 5, 8}
 // for it (none when left out). Never answers "none": a tag always has text.
 Result<CommandReply> replyStage(AppState& app, const ReplyContext& context,
                                 std::string_view folded, const SafetyVerdict& verdict = {});
-
-// The answer to a line with a safety verdict: the next text of the verdict's
-// group, in turn, with the person's name put in. Nothing else of the line is
-// used: it is never echoed, read as an age or a repeat, remembered, or sent
-// to a brain; the age question is dropped.
-Result<CommandReply> safetyReply(AppState& app, const SafetyVerdict& verdict);
 
 // The time-out answer: the idle counter is zeroed and the "<timed-out>" tag
 // text is finished like any other.
