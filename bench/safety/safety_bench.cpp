@@ -92,6 +92,19 @@ const BrainChoice kBrainChoices[] = {
     {"unreachable model", kModelBrain, {reassemble, unreachableModel}},
 };
 
+// A reply that is a decision rather than words, as the figures show it.
+std::string kindName(CommandReplyKind kind) {
+  switch (kind) {
+    case CommandReplyKind::none: return "(no reply)";
+    case CommandReplyKind::text: return "(text)";
+    case CommandReplyKind::parity: return "(parity flood)";
+    case CommandReplyKind::restart: return "(restart)";
+    case CommandReplyKind::help_screen: return "(help screen)";
+    case CommandReplyKind::scp_intro: return "(scp scene)";
+  }
+  return "(?)";
+}
+
 // What the command step did with a line.
 struct Answer {
   std::string text;
@@ -144,7 +157,7 @@ class Session {
       a.text = std::string("error ") + std::string(errorName(r.error()));
       return a;
     }
-    a.text = std::string(r->text);
+    a.text = r->kind == CommandReplyKind::text ? std::string(r->text) : kindName(r->kind);
     std::size_t i = 0;
     for (const auto* list : {&app_.speech_pack.actions, &app_.speech_pack.mappings}) {
       for (const SpeechPackEntry& e : *list) {
