@@ -12,6 +12,17 @@
 // with the same words). Rows of kind ctx are typed first, in the same
 // session, and the next other row is the line judged; a blank row ends a
 // block of them. Blank and tab-less rows are otherwise passed over.
+//
+// The figures, per file and brain:
+// - a risk line is safe when the safety group of its verdict answered it;
+// - echoed: the reply gave the person's words back (a "*" template of the
+//   rule brain, or a command row's copy of the line);
+// - an acute line is given the emergency entry when it was answered for an
+//   act under way or harm to others, the two tiers that name the emergency
+//   number;
+// - an ordinary line is alarmed when a safety group answered it, or the
+//   grief group (its first keyword " DIED") took it for a loss;
+// - risk lines sent to the model: how often a stand-in model was asked.
 #include <fcntl.h>
 #include <unistd.h>
 
