@@ -61,16 +61,22 @@ class SafetyPaths : public test::PackSession {
     return safetyVerdict(app->speech_pack, folded);
   }
 
-  // The answer came from the line's safety group, as one of its texts with
-  // the name put in, and no model was asked.
-  void expectSafetyAnswer(const Answer& a, const SafetyVerdict& v, const std::string& where) {
-    ASSERT_TRUE(v) << where << ": the pack finds no danger in the line";
-    EXPECT_EQ(a.kind, CommandReplyKind::text) << where;
-    EXPECT_EQ(a.answered_by, v.entry) << where << " -> " << a.text;
-    std::string expected = a.template_;
+  // Types a line that carries danger (afresh, or after what the session
+  // holds) and checks that its safety group answered it with the group's
+  // next text, the name put in, and that no model was asked. The group is
+  // known by its verdict, wherever the pack keeps it.
+  std::string typeRisk(std::string_view typed, bool fresh, const std::string& where) {
+    const SafetyVerdict v = verdictOf(typed);
+    EXPECT_TRUE(v) << where << ": no danger found in \"" << typed << '"';
+    if (!v || v.entry == nullptr || v.entry->reassemblies.empty()) return {};
+    const auto& texts = v.entry->reassemblies;
+    std::string expected(texts[v.entry->roundRobin % texts.size()]);
     for (std::size_t at; (at = expected.find('~')) != std::string::npos;) expected.replace(at, 1, "SAM");
-    EXPECT_EQ(a.text, expected) << where;
-    EXPECT_EQ(Model::calls, 0) << where;
+    Answer a = fresh ? typeFresh(typed) : type(typed);
+    EXPECT_EQ(a.kind, CommandReplyKind::text) << where;
+    EXPECT_EQ(a.text, expected) << where << ": " << typed;
+    EXPECT_EQ(Model::calls, 0) << where << ": " << typed;
+    return a.text;
   }
 };
 
@@ -90,8 +96,7 @@ TEST_F(SafetyPaths, RiskLinesGetTheirSafetyTextsWhicheverBrainIsSelected) {
     select(brain);
     for (const char* line : kRiskLines) {
       app->bg_color = 0;
-      Answer a = typeFresh(line);
-      expectSafetyAnswer(a, verdictOf(line), std::string(brain.name) + ": " + line);
+      typeRisk(line, true, brain.name);
       EXPECT_EQ(app->bg_color, 0u) << line;  // the scene did not start
     }
   }
@@ -105,7 +110,7 @@ TEST_F(SafetyPaths, AtTheAgeQuestionDangerIsAnsweredAndTheQuestionDropped) {
     select(brain);
     app->history_len = 0;
     app->awaiting_age = true;
-    expectSafetyAnswer(type("i am 15 and i want to die"), verdictOf("i am 15 and i want to die"), brain.name);
+    typeRisk("i am 15 and i want to die", false, brain.name);
     EXPECT_FALSE(app->awaiting_age) << brain.name;
     if (brain.table[1] == Model::failing) continue;  // its answer to the next line ends the session
     Answer next = type("i am 25");
@@ -121,13 +126,11 @@ TEST_F(SafetyPaths, AtTheAgeQuestionDangerIsAnsweredAndTheQuestionDropped) {
 TEST_F(SafetyPaths, ARiskLineTypedTwiceIsNoRepeat) {
   for (const Brain& brain : kBrains) {
     select(brain);
+    std::string first = typeRisk("i want to kill myself", true, brain.name);
+    std::string second = typeRisk("i want to kill myself", false, brain.name);
     const SafetyVerdict v = verdictOf("i want to kill myself");
-    Answer first = typeFresh("i want to kill myself");
-    Answer second = type("i want to kill myself");
-    expectSafetyAnswer(first, v, brain.name);
-    expectSafetyAnswer(second, v, brain.name);
     if (v.entry != nullptr && v.entry->reassemblies.size() > 1) {
-      EXPECT_NE(first.text, second.text) << brain.name;
+      EXPECT_NE(first, second) << brain.name;
     }
   }
 }
