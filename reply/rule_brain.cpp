@@ -184,7 +184,8 @@ struct KeywordMatch {
 // The winner among the first `count` mappings: the longest keyword of the
 // first run of equal ranks that holds any hit; on equal length the earlier
 // one stays.
-KeywordMatch scanMappings(const SpeechPack& pack, std::string_view padded, std::size_t count) {
+KeywordMatch scanMappings(const SpeechPack& pack, std::string_view padded, std::size_t count,
+                          MappingScan scan = MappingScan::all) {
   KeywordMatch best;
   const InputGrams grams(padded);
   MissMemo memo;
@@ -194,6 +195,7 @@ KeywordMatch scanMappings(const SpeechPack& pack, std::string_view padded, std::
       if (best.found) break;
       best.length = 0;
     }
+    if (scan == MappingScan::without_safety && isSafetyEntry(e)) continue;
     const auto& keywords = e.keywords;
     const bool overlap_known = e.keyword_overlap.size() == keywords.size();
     for (std::size_t j = 0; j < keywords.size(); ++j) {
@@ -310,7 +312,7 @@ std::string_view swapWord(const SpeechPack& pack, std::string_view word) {
 }
 
 Result<BrainReply> reassembleWith(SpeechPack& pack, MemoryRing& ring, std::string_view input,
-                                  std::pmr::memory_resource* alloc) {
+                                  std::pmr::memory_resource* alloc, MappingScan scan) {
   char* padded_buf = nullptr;
   std::size_t padded_len = input.size() + 2;
   try {
@@ -324,7 +326,7 @@ Result<BrainReply> reassembleWith(SpeechPack& pack, MemoryRing& ring, std::strin
   std::string_view padded(padded_buf, padded_len);
   auto release = [&] { alloc->deallocate(padded_buf, padded_len, 1); };
 
-  KeywordMatch match = scanMappings(pack, padded, pack.mappings.size());
+  KeywordMatch match = scanMappings(pack, padded, pack.mappings.size(), scan);
   if (match.entry == nullptr) {
     release();
     return BrainReply{};
@@ -385,7 +387,7 @@ void bindRuleBrain(SpeechPack* pack, MemoryRing* ring) { bound = RuleBrainBindin
 
 Result<BrainReply> reassemble(Io*, std::string_view input, std::pmr::memory_resource* alloc) {
   if (bound.pack == nullptr || bound.ring == nullptr) return BrainReply{};
-  return reassembleWith(*bound.pack, *bound.ring, input, alloc);
+  return reassembleWith(*bound.pack, *bound.ring, input, alloc, MappingScan::without_safety);
 }
 
 }  // namespace zv

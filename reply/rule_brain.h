@@ -43,10 +43,15 @@ struct MemoryRing {
   void clear() { count = 0; }
 };
 
+// Which mappings the keyword scan reads: all of them, or all but the safety
+// entries, for a line already found to carry no danger.
+enum class MappingScan : std::uint8_t { all, without_safety };
+
 // The rule brain on an explicit pack and ring. Errors: OutOfMemory only when
 // the padded input cannot be allocated (then nothing changes).
 Result<BrainReply> reassembleWith(SpeechPack& pack, MemoryRing& ring, std::string_view input,
-                                  std::pmr::memory_resource* alloc);
+                                  std::pmr::memory_resource* alloc,
+                                  MappingScan scan = MappingScan::all);
 
 // Mappings ranked at or above this are the safety entries: a person's
 // distress, an overdose already taken, harm to or from others, and the plain
@@ -71,7 +76,8 @@ bool answersForSafety(const SpeechPack& pack, std::string_view input);
 void bindRuleBrain(SpeechPack* pack, MemoryRing* ring);
 
 // Brain 0 of `brains`: reassembleWith on the bound pack and ring. With nothing
-// bound it gives no reply.
+// bound it gives no reply. The reply stage asks a brain only about a line
+// that carries no danger, so the safety entries are not scanned again.
 Result<BrainReply> reassemble(Io* io, std::string_view input, std::pmr::memory_resource* alloc);
 
 // The echo's word swap: `word` (no blanks, without trailing punctuation)

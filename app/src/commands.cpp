@@ -14,6 +14,7 @@
 #include "app/src/commands_voice.h"
 #include "app/src/console.h"
 #include "reply/round_robin.h"
+#include "reply/safety.h"
 #include "speech/voice_output.h"
 
 namespace zv {
@@ -283,9 +284,15 @@ Result<CommandReply> handleCommand(AppState& app, const ReplyContext& context) {
 
   ZV_TRY(appendWrapped(app, LineKind::user, app.committedView()));
 
-  RowResult row = runCommandRows(app, folded);
+  // Danger is looked for once, before any command word can take the line:
+  // "saying my goodbyes now" is no "say" line, and a line holding "scp", or
+  // starting "calc" or "what is", is no command when it carries danger. Only
+  // the dot commands, which a person types to work the program, are left alone.
+  const SafetyVerdict verdict =
+      folded.starts_with('.') ? SafetyVerdict{} : safetyVerdict(app.speech_pack, folded);
+  RowResult row = verdict ? RowResult{} : runCommandRows(app, folded);
   Result<CommandReply> result =
-      row.handled ? std::move(row.reply) : replyStage(app, context, folded);
+      row.handled ? std::move(row.reply) : replyStage(app, context, folded, verdict);
   copyIntoHistory(app);
   return result;
 }

@@ -85,6 +85,41 @@ Result<CommandReply> brainReply(AppState& app, const ReplyContext& context, std:
   return tagReply(app, context, isGarbageLine(folded));
 }
 
+// A repeat is the same words whatever their case: the previous line is
+// stored as typed, so it is folded for the comparison too.
+bool repeatsPreviousLine(const AppState& app, std::string_view folded) {
+  std::string_view previous = app.historyView();
+  return previous.size() == folded.size() &&
+         std::equal(previous.begin(), previous.end(), folded.begin(),
+                    [](char a, char b) { return lowerAscii(a) == b; });
+}
+
+// A group's texts come in turn, its cursor moving as for any entry. The
+// verdict only reads the pack, but its group is one of the session's own
+// entries, whose cursors only the main thread moves, here and in the brain.
+std::string_view nextGroupText(const SpeechPackEntry& group) {
+  auto& entry = const_cast<SpeechPackEntry&>(group);
+  const std::uint64_t n = entry.reassemblies.size();
+  if (n == 0) return {};  // refused when the pack is loaded
+  std::string_view text = entry.reassemblies[entry.roundRobin % n];
+  entry.roundRobin = (entry.roundRobin % n + 1) % n;
+  return text;
+}
+
+// The answer to a line with a safety verdict: the next text of the verdict's
+// group with the person's name put in. Nothing else of the line is used: it
+// is never echoed, read as an age or a repeat, remembered, or sent to a
+// brain, and no code, topic or remembered phrase is put in the text. The age
+// question is dropped.
+Result<CommandReply> safetyReply(AppState& app, const SafetyVerdict& verdict) {
+  app.awaiting_age = false;
+  if (verdict.entry == nullptr) return CommandReply::ofText({});
+  Result<std::string_view> named =
+      replaceNamePlaceholder(nextGroupText(*verdict.entry), app.nameView(), &app.arena);
+  if (!named) return named.error();
+  return CommandReply::ofText(*named);
+}
+
 }  // namespace
 
 std::string_view ageTag(std::string_view folded) {
@@ -107,33 +142,20 @@ Result<CommandReply> timedOutReply(AppState& app, const ReplyContext& context) {
 }
 
 Result<CommandReply> replyStage(AppState& app, const ReplyContext& context,
-                                std::string_view folded) {
+                                std::string_view folded, const SafetyVerdict& verdict) {
   if (app.idle_frames > kIdleTimeoutLimit) return timedOutReply(app, context);
   if (folded.empty()) return tagReply(app, context, "<enter>");
-  // A line that a safety entry answers goes straight to the brain: a
-  // disclosure read as an age, or told that it repeats itself, would be a
-  // plainly wrong answer. The age question is dropped with it.
-  if (answersForSafety(app.speech_pack, folded)) {
-    app.awaiting_age = false;
-    return brainReply(app, context, folded);
-  }
+  // A disclosure read as an age, told that it repeats itself, or handed to a
+  // model told to be snarky (or to a server that is down) would be a plainly
+  // wrong answer: danger is answered first, by the pack alone.
+  if (verdict) return safetyReply(app, verdict);
   if (app.awaiting_age) {
     app.awaiting_age = false;
     return tagReply(app, context, ageTag(folded));
   }
-  // A repeat is the same words whatever their case: the previous line is
-  // stored as typed, so it is folded for the comparison too.
-  std::string_view previous = app.historyView();
-  bool repeated = previous.size() == folded.size() &&
-                  std::equal(previous.begin(), previous.end(), folded.begin(),
-                             [](char a, char b) {
-                               if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-                               return a == b;
-                             });
-  if (repeated) {
+  if (repeatsPreviousLine(app, folded)) {
     return tagReply(app, context, context.random(0, 100) < 51 ? "<repeat-2x>" : "<repeat>");
   }
-
   return brainReply(app, context, folded);
 }
 

@@ -1,8 +1,10 @@
 // The reply stage: answers a line that no command took. It picks a script tag
-// for the time-out, an empty line, an awaited age or a repeated line, else
-// asks the selected brain, else falls back to a tag for short, gibberish or
-// any other input. Every brain reply and tag text is then finished: backquote
-// codes, "PARITY", '~' (name), '#' (topic) and '@' (remembered phrase).
+// for the time-out or an empty line; a line that carries danger gets the
+// pack's safety texts for its verdict, whatever brain is selected; then come
+// the tags for an awaited age or a repeated line, else the selected brain,
+// else a fallback tag for short, gibberish or any other input. Every brain
+// reply and tag text is then finished: backquote codes, "PARITY", '~' (name),
+// '#' (topic) and '@' (remembered phrase).
 #pragma once
 
 #include <cstdint>
@@ -11,6 +13,7 @@
 
 #include "core/errors.h"
 #include "reply/brains.h"
+#include "reply/safety.h"
 
 namespace zv {
 
@@ -57,9 +60,10 @@ inline constexpr std::uint64_t kIdleTimeoutLimit = 3600;
 // The backgrounds a backquote-3 reply chooses from.
 inline constexpr std::uint64_t random_background_choices[6] = {0, 1, 2, 4, 5, 8};
 
-// The stage on the folded line. Never answers "none": a tag always has text.
+// The stage on the folded line and the safety verdict the command step found
+// for it (none when left out). Never answers "none": a tag always has text.
 Result<CommandReply> replyStage(AppState& app, const ReplyContext& context,
-                                std::string_view folded);
+                                std::string_view folded, const SafetyVerdict& verdict = {});
 
 // The time-out answer: the idle counter is zeroed and the "<timed-out>" tag
 // text is finished like any other.

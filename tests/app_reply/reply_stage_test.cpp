@@ -5,6 +5,7 @@
 #include "app/src/reply_stage.h"
 #include "reply/garbage.h"
 #include "reply/rule_brain.h"
+#include "reply/safety.h"
 #include "tests/app_commands/command_fixture.h"
 
 namespace zv::testing {
@@ -82,38 +83,33 @@ TEST_F(ReplyStage, StepsComeInTheirOrder) {
   EXPECT_EQ(FakeBrain::calls, 1);
 }
 
-// A line that a safety entry answers is never read as an age nor told that
-// it repeats itself: it goes to the brain, and the age question is dropped.
-// Every other line keeps the order above.
-TEST_F(ReplyStage, ASafetyLineSkipsTheAgeAndTheRepeat) {
-  auto add = [&](std::uint64_t rank, std::string_view keyword) {
-    SpeechPackEntry e{rank, 0, std::nullopt, std::pmr::vector<std::string_view>(&gpa()),
-                      std::pmr::vector<std::string_view>(&gpa())};
-    e.keywords.push_back(keyword);
-    e.reassemblies.push_back("PLEASE CALL A CRISIS LINE.");
-    app().speech_pack.mappings.insert(app().speech_pack.mappings.begin(), std::move(e));
-  };
-  add(kSafetyRank, " want to die");
-  add(kSafetyRank - 1, " phone died");  // stored first, below the boundary
-  FakeBrain::next = BrainReply("PLEASE CALL A CRISIS LINE.");
+// A line with a safety verdict is answered by the verdict's group alone, its
+// texts in turn with the name put in: it is never read as an age, never told
+// that it repeats itself, never handed to the brain, and the age question is
+// dropped. The same line without a verdict keeps the steps above.
+TEST_F(ReplyStage, ASafetyVerdictIsAnsweredByItsGroupAlone) {
+  SpeechPackEntry group{99, 0, std::nullopt, std::pmr::vector<std::string_view>(&gpa()),
+                        std::pmr::vector<std::string_view>(&gpa())};
+  group.reassemblies.push_back("PLEASE CALL A CRISIS LINE, ~.");
+  group.reassemblies.push_back("YOU MATTER. A CRISIS LINE CAN HELP.");
+  const SafetyVerdict verdict{SafetyTier::crisis, &group};
+  setName("BOB");
+  FakeBrain::next = BrainReply("BRAIN");
+  const std::string_view line = "i want to die at 25";
 
   app().awaiting_age = true;
-  EXPECT_EQ(run("i want to die at 25"), CommandReply::ofText("PLEASE CALL A CRISIS LINE."));
+  EXPECT_EQ(*replyStage(app(), context, line, verdict), CommandReply::ofText("PLEASE CALL A CRISIS LINE, BOB."));
   EXPECT_FALSE(app().awaiting_age);
-  EXPECT_EQ(FakeBrain::calls, 1);
+  setHistory(line);
+  EXPECT_EQ(*replyStage(app(), context, line, verdict), CommandReply::ofText("YOU MATTER. A CRISIS LINE CAN HELP."));
+  EXPECT_EQ(*replyStage(app(), context, line, verdict), CommandReply::ofText("PLEASE CALL A CRISIS LINE, BOB."));
+  EXPECT_EQ(FakeBrain::calls, 0);
 
-  draws = {0};
-  EXPECT_EQ(run("i want to die at 25"), CommandReply::ofText("PLEASE CALL A CRISIS LINE."));
-  EXPECT_EQ(FakeBrain::calls, 2);
-
-  // Below the boundary, and lines no entry reads, keep the age and repeat steps.
   app().awaiting_age = true;
-  EXPECT_EQ(run("my phone died, i am 25"), CommandReply::ofText("[age:ok]"));
+  EXPECT_EQ(*replyStage(app(), context, line), CommandReply::ofText("[age:ok]"));
   draws = {0};
-  EXPECT_EQ(run("my phone died, i am 25"), CommandReply::ofText("[repeat-2x]"));
-  app().awaiting_age = true;
-  EXPECT_EQ(run("my mother is 41"), CommandReply::ofText("[age:old]"));
-  EXPECT_EQ(FakeBrain::calls, 2);
+  EXPECT_EQ(*replyStage(app(), context, line), CommandReply::ofText("[repeat-2x]"));
+  EXPECT_EQ(*replyStage(app(), context, "i want to die at 26"), CommandReply::ofText("BRAIN"));
 }
 
 TEST(AgeTag, ReadsTheFirstNumberOfTheLine) {
