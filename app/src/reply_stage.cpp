@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "app/src/app_state.h"
 #include "app/src/speech_worker.h"
 #include "reply/garbage.h"
 #include "reply/model_text.h"
+#include "reply/ollama.h"
 #include "reply/round_robin.h"
 #include "reply/rule_brain.h"
 
@@ -77,7 +79,10 @@ Result<CommandReply> brainReply(AppState& app, const ReplyContext& context, std:
   Result<BrainReply> answer = context.brains[app.brain](context.io, folded, &app.arena);
   if (!answer) return answer.error();
   if (*answer) {
-    if (app.brain == kModelBrain) return finishModelReply(app, context, **answer);
+    if (app.brain == kModelBrain) {
+      app.history_unheard = isFailedExchangeReply(**answer);
+      return finishModelReply(app, context, **answer);
+    }
     return finishReply(app, context, **answer);
   }
 
@@ -108,6 +113,10 @@ Result<CommandReply> timedOutReply(AppState& app, const ReplyContext& context) {
 
 Result<CommandReply> replyStage(AppState& app, const ReplyContext& context,
                                 std::string_view folded) {
+  // Read once: it speaks of the line before this one. A command line in
+  // between leaves it standing, but a line that is a command never reaches
+  // this stage, so this line cannot repeat that one anyway.
+  const bool previous_unheard = std::exchange(app.history_unheard, false);
   if (app.idle_frames > kIdleTimeoutLimit) return timedOutReply(app, context);
   if (folded.empty()) return tagReply(app, context, "<enter>");
   // A line that a safety entry answers goes straight to the brain: a
@@ -124,7 +133,7 @@ Result<CommandReply> replyStage(AppState& app, const ReplyContext& context,
   // A repeat is the same words whatever their case: the previous line is
   // stored as typed, so it is folded for the comparison too.
   std::string_view previous = app.historyView();
-  bool repeated = previous.size() == folded.size() &&
+  bool repeated = !previous_unheard && previous.size() == folded.size() &&
                   std::equal(previous.begin(), previous.end(), folded.begin(),
                              [](char a, char b) {
                                if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
