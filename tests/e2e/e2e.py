@@ -497,30 +497,36 @@ class LineReader:
         return shown.rstrip()
 
 
-def expect_line(prog, reader, what, want):
-    """Waits for the input line to show `want` (and the cursor after it); says
-    what it shows either way."""
+def line_shown(prog, reader, what, want):
+    """Waits for the input line to read `want` (and the cursor to stand after
+    it). What it shows, said either way; a failure's description, or None."""
+    def shown():
+        return reader.read() == want and prog.cursor_column(reader.row) == len(want)
     try:
-        prog.wait_until(lambda: prog.shows_typed(reader.row, want) or None, 10, "the line %r" % want)
+        prog.wait_until(lambda: shown() or None, 10, "the line %r" % want)
         print("%s: the line shows %r" % (what, want))
+        return None
     except AssertionError:
-        raise AssertionError("%s: the line shows %r, not %r" % (what, reader.read(), want))
+        failure = "%s: the line shows %r, not %r" % (what, reader.read(), want)
+        print(failure)
+        return failure
 
 
-def held_letter_among_presses(prog, reader):
-    # "a" held past the repeat delay while "b" and "c" are pressed.
+def held_letters_among_presses(prog, reader):
+    # "a" held past the repeat delay, then "b" held while it is, then "c"
+    # pressed while both are: each goes down while the one before repeats.
     prog.type_line("i am hold ")
     xdotool("keydown", "a")
     try:
         time.sleep(0.6)
-        xdotool("key", "b")
-        time.sleep(0.3)
+        xdotool("keydown", "b")
+        time.sleep(0.6)
         xdotool("key", "c")
         time.sleep(0.3)
     finally:
-        xdotool("keyup", "a")
+        xdotool("keyup", "b", "keyup", "a")
     xdotool("type", "--delay", "40", " end")
-    expect_line(prog, reader, "a held among presses", "i am hold abc end")
+    return line_shown(prog, reader, "keys held among presses", "i am hold abc end")
 
 
 def first_key_after_held_backspace(prog, reader, text, word):
@@ -534,7 +540,7 @@ def first_key_after_held_backspace(prog, reader, text, word):
     finally:
         xdotool("keyup", "BackSpace")
     xdotool("type", "--delay", "40", word)
-    expect_line(prog, reader, "%r after a held Backspace" % word, word)
+    return line_shown(prog, reader, "%r after a held Backspace" % word, word)
 
 
 def shown_length(prog, row):
@@ -544,7 +550,9 @@ def shown_length(prog, row):
 
 def backspace_after_release(prog, reader):
     # Held for longer than its repeats, at 60 a second, take to outrun 30
-    # frames a second: what the line loses after the key is let go.
+    # frames a second: what the line loses after the key is let go. Shown
+    # then are the frame on the screen, at most one more poll's repeat, and
+    # the poll with the release, which carries the repeats before it.
     text = "thequickbrownfoxjumpsoverthelazydog" * 2
     prog.type_line(text)
     xdotool("keydown", "BackSpace")
@@ -561,12 +569,10 @@ def backspace_after_release(prog, reader):
         if now == settled:
             break
         settled = now
-    print("Backspace held 1.5 s over %d characters: %d left when it was let go, %d after"
-          % (len(text), at_release, settled))
-    # Shown then: the frame on screen, at most one more poll's repeat, and
-    # the poll with the release, which may carry the repeats before it.
-    assert at_release - settled <= 2, (at_release, settled)
-    return settled
+    report = ("Backspace held 1.5 s over %d characters: %d left when it was let go, %d after"
+              % (len(text), at_release, settled))
+    print(report)
+    return settled, (report if at_release - settled > 2 else None)
 
 
 def case_held_keys(prog):
@@ -580,15 +586,17 @@ def case_held_keys(prog):
     reader.learn(PANGRAM)
     prog.erase_line(row, len(PANGRAM) + 2)
 
-    held_letter_among_presses(prog, reader)
-    prog.erase_line(row, 20)
-    first_key_after_held_backspace(prog, reader, "delete all of this text", "fresh")
-    prog.erase_line(row, 7)
-    first_key_after_held_backspace(prog, reader, "some text here", "zebra")
-    prog.erase_line(row, 7)
-    left = backspace_after_release(prog, reader)
+    failures = [held_letters_among_presses(prog, reader)]
+    prog.erase_line(row, 22)
+    for text, word in (("delete all of this text", "fresh"), ("some text here", "zebra")):
+        failures.append(first_key_after_held_backspace(prog, reader, text, word))
+        prog.erase_line(row, 7)
+    left, failure = backspace_after_release(prog, reader)
+    failures.append(failure)
     prog.erase_line(row, left + 2)
     quit_cleanly(prog)
+    failures = [f for f in failures if f]
+    assert not failures, "\n".join(failures)
 
 
 MISSING = {
