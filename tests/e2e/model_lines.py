@@ -11,6 +11,7 @@ Run through own_network.py (see CMakeLists.txt), so that the stand-in server
 can take the program's built-in address (see model_server.py).
 Usage: model_lines.py CASE PATH-TO-zorvath      CASE: rows | retry
 """
+import json
 import os
 import sys
 import tempfile
@@ -97,11 +98,10 @@ def case_retry(prog):
         answer_shown_below(prog, 3, 1)
     finally:
         model.close()
-    bodies = [b.decode("utf-8", "replace") for b in model.bodies]
-    print("requests that reached the model:", bodies)
-    assert len(bodies) == 1 and '"content":"%s"' % line in bodies[0], bodies
-    # The failed line is not in the conversation: the model hears it once.
-    assert bodies[0].count(line) == 1, bodies[0]
+    heard = [[m["content"] for m in json.loads(b)["messages"] if m["role"] == "user"] for b in model.bodies]
+    print("the user lines of each request that reached the model:", heard)
+    # Once: the failed line is not in the conversation.
+    assert heard == [[line]], heard
     assert console_row_has_text(prog.shot(), 4, WHITE), "no answer under the line"
 
 
