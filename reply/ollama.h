@@ -23,6 +23,12 @@ inline constexpr std::string_view kOllamaUnreachableReply =
 inline constexpr std::string_view kOllamaErrorReply =
     "ERROR: Local model: trevlin/gemma4-12b-uncensored-1.5m responded with an error!";
 
+// Whether a reply of the brain is one of its answers to a failed exchange:
+// the model never heard the line.
+inline bool isFailedExchangeReply(std::string_view reply) {
+  return reply == kOllamaUnreachableReply || reply == kOllamaErrorReply;
+}
+
 // The system prompt that opens every conversation.
 extern const std::string_view kOllamaSystemPrompt;
 

@@ -6,6 +6,13 @@
 // each key and mouse button changes at most once per poll, and the key and
 // character queues never overflow. The rest waits, in order, for the next
 // polls. A close request is acted on at once, wherever it waits.
+//
+// A held key repeats at the platform's pace, which may be faster than the
+// frames. All the repeats of a key that a poll takes count as that poll's one
+// repeat, so they never pile up behind the frames and a release is seen in
+// the poll it arrives in. A repeat types no character: the text the platform
+// sends with it is dropped, so the character queue holds only what presses
+// typed, one character per press.
 #include <SDL2/SDL.h>
 
 #include <cstring>
@@ -47,6 +54,9 @@ struct Input {
     unsigned char current[kMaxKeys] = {};
     unsigned char previous[kMaxKeys] = {};
     unsigned char repeated[kMaxKeys] = {};
+    // The last key event was a repeat: the text that follows it is the
+    // repeat's own.
+    bool after_repeat = false;
     Queue keys;
     Queue chars;
     unsigned char mouse_current[kMaxButtons] = {};
@@ -124,6 +134,7 @@ bool isModifier(int key) {
 }
 
 void onKeyDown(const SDL_KeyboardEvent &e) {
+    input.after_repeat = e.repeat != 0;
     int key = keyFromScancode(e.keysym.scancode);
     if (!validKey(key)) return;
     if (e.repeat) {
@@ -138,6 +149,7 @@ void onKeyDown(const SDL_KeyboardEvent &e) {
 }
 
 void onKeyUp(const SDL_KeyboardEvent &e) {
+    input.after_repeat = false;
     int key = keyFromScancode(e.keysym.scancode);
     if (!validKey(key)) return;
     input.current[key] = 0;
@@ -154,6 +166,10 @@ int utf8Length(unsigned char lead) {
 
 // Typed text arrives as UTF-8; the queue holds code points.
 void onText(const char *text) {
+    if (input.after_repeat) {
+        input.after_repeat = false;
+        return;
+    }
     const auto *s = reinterpret_cast<const unsigned char *>(text);
     while (*s) {
         int extra = utf8Length(*s) - 1;
@@ -209,7 +225,7 @@ void handleEvent(const SDL_Event &e) {
 }
 
 // Whether the key event can be taken in this poll without hiding a press.
-// Each key changes at most once per poll, and one repeat counts per poll.
+// Each key changes at most once per poll; repeats join the poll's repeat.
 // One key (other than the modifiers) is pressed per poll: readers that scan
 // the keys in code order and pair each press with the oldest typed
 // character then pair every press with its own character, in typing order.
@@ -218,7 +234,7 @@ void handleEvent(const SDL_Event &e) {
 bool keyFitsThisPoll(const SDL_KeyboardEvent &e) {
     int key = keyFromScancode(e.keysym.scancode);
     if (!validKey(key)) return true;
-    if (e.repeat) return input.repeated[key] == 0 && input.changed[key] == 0;
+    if (e.repeat) return input.changed[key] == 0;
     if (input.changed[key]) return false;
     if (isModifier(key)) return !input.pressed_this_poll;
     if (e.type == SDL_KEYUP) return true;
@@ -230,6 +246,7 @@ bool fitsThisPoll(const SDL_Event &e) {
         case SDL_KEYDOWN:
         case SDL_KEYUP: return keyFitsThisPoll(e.key);
         case SDL_TEXTINPUT:
+            if (input.after_repeat) return true;  // dropped, takes no room
             return input.chars.count == 0 || input.chars.count + codePointCount(e.text.text) <= kQueueSize;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {

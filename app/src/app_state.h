@@ -73,6 +73,9 @@ struct AppState {
   std::array<char, kLineMax> history{};     // previous committed line, as typed
   std::array<char, kLineMax> committed{};   // the committed line, as typed
   bool awaiting_age = false;
+  // The line in `history` went to the local model and its exchange failed:
+  // typed again, it is no repeat but a retry.
+  bool history_unheard = false;
   std::uint64_t idle_frames = 0;
   std::uint64_t lines_appended = 0;
   bool started = false;  // the power-button screen was left

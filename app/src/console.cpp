@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "core/alloc.h"
 #include "app/src/app_state.h"
@@ -42,7 +43,10 @@ Status appendLine(AppState& app, LineKind kind, std::string_view text) {
   return {};
 }
 
-Status appendWrapped(AppState& app, LineKind kind, std::string_view text) {
+namespace {
+
+// One row's worth of text (no line break in it) wrapped at 80 columns.
+Status appendWrappedRow(AppState& app, LineKind kind, std::string_view text) {
   char line[kWrapColumns];
   std::size_t line_len = 0;
   bool placed = false;
@@ -71,6 +75,37 @@ Status appendWrapped(AppState& app, LineKind kind, std::string_view text) {
   }
   if (line_len != 0) return appendLine(app, kind, {line, line_len});
   if (!placed) return appendLine(app, kind, {});
+  return {};
+}
+
+// The row without its carriage returns: the one of a CRLF ends the row with
+// the LF, and a lone one would send the drawing back over the row's start.
+Status appendRowWithoutCr(AppState& app, LineKind kind, std::string_view row) {
+  if (row.find('\r') == std::string_view::npos) return appendWrappedRow(app, kind, row);
+  std::string kept;
+  try {
+    kept.reserve(row.size());
+    for (char c : row)
+      if (c != '\r') kept.push_back(c);
+  } catch (const std::bad_alloc&) {
+    return Error::OutOfMemory;
+  }
+  return appendWrappedRow(app, kind, kept);
+}
+
+}  // namespace
+
+Status appendWrapped(AppState& app, LineKind kind, std::string_view text) {
+  // Each line break starts a new row, so no row holds one: drawn, it would
+  // put the rest of its text over the rows below and the input prompt. The
+  // break that ends the text ends its last row and adds none.
+  std::size_t start = 0;
+  do {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    ZV_TRY(appendRowWithoutCr(app, kind, text.substr(start, end - start)));
+    start = end + 1;
+  } while (start < text.size());
   return {};
 }
 

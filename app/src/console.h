@@ -55,7 +55,9 @@ Status appendLine(AppState& app, LineKind kind, std::string_view text);
 
 // Greedy word wrap at 80 columns: only blanks separate words, runs of blanks
 // count as one; a word longer than 80 bytes gets a line of its own, unbroken.
-// An empty or all-blank text appends one empty line.
+// A line break (LF or CRLF) starts a new line, one that ends the text adds
+// none; a lone CR is dropped. An empty or all-blank text, or the same between
+// two breaks, appends one empty line.
 Status appendWrapped(AppState& app, LineKind kind, std::string_view text);
 
 // Empties the console and the input and committed lines.

@@ -74,6 +74,11 @@ Status spaceKey(AppState& app, bool name_mode) {
   return {};
 }
 
+void backspaceKey(AppState& app) {
+  if (app.input_len > 0) app.input_len -= 1;
+  app.idle_frames = 0;
+}
+
 }  // namespace
 
 Status raiseWarning(AppState& app, Tag warning) {
@@ -89,6 +94,11 @@ Status handleLineInput(AppState& app, FrameIo& io, SessionState target) {
     app.input_len = kLineMax - 1;
     return {};
   }
+  // BACKSPACE comes before the keys that type. A frame holds at most one
+  // press, so the only BACKSPACE that can share it with a typed key is a
+  // repeat of a BACKSPACE held before that key went down: its deletion is
+  // the older of the two, and the key typed after letting go is kept.
+  if (io.keyPressedRepeat(KEY_BACKSPACE) || io.keyPressed(KEY_BACKSPACE)) backspaceKey(app);
   for (int key : kTypingKeys) {
     if (io.keyPressed(key)) ZV_TRY(typingKey(app, io, key, name_mode));
   }
@@ -101,10 +111,6 @@ Status handleLineInput(AppState& app, FrameIo& io, SessionState target) {
     }
   }
   if (io.keyPressed(KEY_SPACE)) ZV_TRY(spaceKey(app, name_mode));
-  if (io.keyPressedRepeat(KEY_BACKSPACE) || io.keyPressed(KEY_BACKSPACE)) {
-    if (app.input_len > 0) app.input_len -= 1;
-    app.idle_frames = 0;
-  }
   if (io.keyReleased(KEY_UP)) {
     std::memcpy(app.input.data(), app.history.data(), app.history_len);
     app.input_len = app.history_len;

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "app/src/app_state.h"
 #include "app/src/speech_worker.h"
 #include "reply/garbage.h"
 #include "reply/model_text.h"
+#include "reply/ollama.h"
 #include "reply/round_robin.h"
 #include "reply/rule_brain.h"
 
@@ -77,7 +79,10 @@ Result<CommandReply> brainReply(AppState& app, const ReplyContext& context, std:
   Result<BrainReply> answer = context.brains[app.brain](context.io, folded, &app.arena);
   if (!answer) return answer.error();
   if (*answer) {
-    if (app.brain == kModelBrain) return finishModelReply(app, context, **answer);
+    if (app.brain == kModelBrain) {
+      app.history_unheard = isFailedExchangeReply(**answer);
+      return finishModelReply(app, context, **answer);
+    }
     return finishReply(app, context, **answer);
   }
 
@@ -143,6 +148,10 @@ Result<CommandReply> timedOutReply(AppState& app, const ReplyContext& context) {
 
 Result<CommandReply> replyStage(AppState& app, const ReplyContext& context,
                                 std::string_view folded, const SafetyVerdict& verdict) {
+  // Read once: it speaks of the line before this one. A command line in
+  // between leaves it standing, but a line that is a command never reaches
+  // this stage, so this line cannot repeat that one anyway.
+  const bool previous_unheard = std::exchange(app.history_unheard, false);
   if (app.idle_frames > kIdleTimeoutLimit) return timedOutReply(app, context);
   if (folded.empty()) return tagReply(app, context, "<enter>");
   // A disclosure read as an age, told that it repeats itself, or handed to a
@@ -153,7 +162,9 @@ Result<CommandReply> replyStage(AppState& app, const ReplyContext& context,
     app.awaiting_age = false;
     return tagReply(app, context, ageTag(folded));
   }
-  if (repeatsPreviousLine(app, folded)) {
+  // A line the model never heard (its exchange failed) is sent again, not
+  // answered as a repeat.
+  if (!previous_unheard && repeatsPreviousLine(app, folded)) {
     return tagReply(app, context, context.random(0, 100) < 51 ? "<repeat-2x>" : "<repeat>");
   }
   return brainReply(app, context, folded);

@@ -20,14 +20,25 @@ std::vector<std::string> lines(const AppState& app) {
   return out;
 }
 
+struct WrapCase {
+  const char* name;
+  std::string text;
+  std::vector<std::string> want;  // the console's lines
+};
+
+void expectWrapped(const std::vector<WrapCase>& cases) {
+  for (const WrapCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestApp t;
+    ASSERT_TRUE(appendWrapped(t.app, LineKind::doctor, c.text).ok());
+    EXPECT_EQ(lines(t.app), c.want);
+    EXPECT_EQ(t.app.lines_appended, c.want.size());
+  }
+}
+
 TEST(AppendWrapped, WrapsGreedilyAtEightyColumns) {
   const std::string w39(39, 'a'), w40(40, 'b'), w80(80, 'c'), w81(81, 'd'), w100(100, 'e');
-  struct Case {
-    const char* name;
-    std::string text;
-    std::vector<std::string> want;
-  };
-  const std::vector<Case> cases = {
+  expectWrapped({
       {"80 bytes without blanks is one line", w80, {w80}},
       {"81 bytes without blanks is one line of 81", w81, {w81}},
       {"39 + 1 + 40 fits exactly", w39 + " " + w40, {w39 + " " + w40}},
@@ -38,15 +49,25 @@ TEST(AppendWrapped, WrapsGreedilyAtEightyColumns) {
       {"a tab stays inside its word", "a\tb c", {"a\tb c"}},
       {"an empty text is one empty line", "", {""}},
       {"blanks only is one empty line", "     ", {""}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TestApp t;
-    ASSERT_TRUE(appendWrapped(t.app, LineKind::doctor, c.text).ok());
-    EXPECT_EQ(lines(t.app), c.want);
-    EXPECT_EQ(t.app.lines_appended, c.want.size());
-    t.app.scrollback.clear();
-  }
+  });
+}
+
+// A line break in a text (a model's reply: paragraphs, lists, CRLF) starts a
+// new row, so no row holds one and the rows never draw over each other.
+TEST(AppendWrapped, LineBreaksStartNewRows) {
+  const std::string w40(40, 'b');
+  expectWrapped({
+      {"LF", "one\ntwo", {"one", "two"}},
+      {"CRLF is one break", "one\r\ntwo", {"one", "two"}},
+      {"a lone CR is dropped", "carriage\rreturn", {"carriagereturn"}},
+      {"an empty row between paragraphs", "one\n\ntwo", {"one", "", "two"}},
+      {"a break that ends the text adds no row", "one\r\n", {"one"}},
+      {"a break alone is one empty row", "\n", {""}},
+      {"each row wraps on its own", w40 + " " + w40 + "\n" + w40, {w40, w40, w40}},
+      {"a markdown list",
+       "Try these:\n\n- breathe slowly\n- take a walk\n\n1. **rest**\r\n2. eat",
+       {"Try these:", "", "- breathe slowly", "- take a walk", "", "1. **rest**", "2. eat"}},
+  });
 }
 
 TEST(AppendWrapped, TwentySecondLinePushesOutTheFirst) {

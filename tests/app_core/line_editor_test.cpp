@@ -229,6 +229,32 @@ TEST(LineEntry, BackspaceDeletesOnPressAndRepeat) {
   EXPECT_EQ(e.app.idle_frames, 0u);
 }
 
+// A frame can hold a repeat of a BACKSPACE held down before and the press of
+// the key typed after letting it go: the deletion comes first and the new
+// key stays.
+TEST(LineEntry, BackspaceRepeatDeletesBeforeTheKeyPressedInItsFrame) {
+  struct Case {
+    const char* before;
+    int key;
+    const char* typed;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"abc", KEY_F, "f", "abf"},
+      {"", KEY_F, "f", "f"},
+      {"abc", KEY_SPACE, " ", "ab "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before + std::string(" then ") + c.typed);
+    Editor e(kLineMode);
+    e.type(c.before);
+    e.io.frame({c.key}, c.typed);
+    e.io.repeated_.insert(KEY_BACKSPACE);
+    ASSERT_TRUE(handleLineInput(e.app, e.io, e.mode).ok());
+    EXPECT_EQ(e.app.inputView(), c.after);
+  }
+}
+
 TEST(LineEntry, UpRecallsThePreviousLine) {
   Editor e(kLineMode);
   const std::string previous = ".color 3";

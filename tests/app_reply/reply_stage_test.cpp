@@ -4,6 +4,7 @@
 
 #include "app/src/reply_stage.h"
 #include "reply/garbage.h"
+#include "reply/ollama.h"
 #include "reply/rule_brain.h"
 #include "reply/safety.h"
 #include "tests/app_commands/command_fixture.h"
@@ -152,6 +153,46 @@ TEST_F(ReplyStage, RepeatDrawSplitsAtFiftyOne) {
   // A different line is no repeat and draws nothing.
   FakeBrain::next = BrainReply("NEW");
   EXPECT_EQ(*replyStage(app(), context, "same again!"), CommandReply::ofText("NEW"));
+}
+
+// A line whose exchange with the local model failed was never heard: typed
+// again it goes to the model instead of being told that it repeats itself.
+// Once the model has answered it, the same line again is a repeat.
+TEST_F(ReplyStage, ALineTheModelNeverHeardIsSentAgain) {
+  struct Case {
+    std::string_view line, failure;
+  };
+  const Case cases[] = {
+      {"are you there", kOllamaUnreachableReply},  // unreachable, timed out
+      {"hello doctor", kOllamaErrorReply},         // error status, unreadable answer
+  };
+  app().brain = kModelBrain;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    FakeBrain::next = BrainReply(c.failure);
+    EXPECT_EQ(run(c.line), CommandReply::ofText(c.failure));
+    FakeBrain::next = BrainReply("I AM HERE.");
+    EXPECT_EQ(run(c.line), CommandReply::ofText("I AM HERE."));
+    draws = {0};
+    EXPECT_EQ(run(c.line), CommandReply::ofText("[repeat-2x]"));
+  }
+  EXPECT_EQ(FakeBrain::calls, 4);
+
+  // A failure is the previous line's alone: a line in between that the model
+  // answered repeats as usual.
+  FakeBrain::next = BrainReply(kOllamaUnreachableReply);
+  run("first");
+  FakeBrain::next = BrainReply("GO ON.");
+  run("second");
+  draws = {0};
+  EXPECT_EQ(run("second"), CommandReply::ofText("[repeat-2x]"));
+
+  // The rule brain exchanges nothing: the same words from it are a reply.
+  app().brain = 0;
+  FakeBrain::next = BrainReply(kOllamaUnreachableReply);
+  run("third line");
+  draws = {0};
+  EXPECT_EQ(run("third line"), CommandReply::ofText("[repeat-2x]"));
 }
 
 TEST_F(ReplyStage, FallbackTagsWhenTheBrainHasNothing) {

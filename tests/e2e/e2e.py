@@ -11,8 +11,9 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 
-from program import BLUE, FPS, TIME_SCALE, TITLE, YELLOW, ProgramBase  # noqa: F401
+from program import BLUE, FPS, TIME_SCALE, TITLE, YELLOW, ProgramBase, keyboard_repeat_on  # noqa: F401
 
 
 class Program(ProgramBase):
@@ -461,15 +462,141 @@ def case_fast_typing(prog):
     quit_cleanly(prog)
 
 
-def case_fast_typing_loaded(prog):
-    # The same while every processor is kept busy twice over.
-    stress = subprocess.Popen(["stress-ng", "--cpu", str(2 * os.cpu_count()), "--quiet"],
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+def under_load(case):
+    # Every processor kept busy twice over, for at most ten minutes.
+    def run(prog):
+        stress = subprocess.Popen(["stress-ng", "--cpu", str(2 * os.cpu_count()), "--timeout", "600", "--quiet"],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            case(prog)
+        finally:
+            stress.terminate()
+            stress.wait()
+    return run
+
+
+def xdotool(*args):
+    subprocess.run(["xdotool"] + list(args), check=True)
+
+
+class LineReader:
+    """Reads the input line back as text, by the cells of characters it has
+    seen shown for a line it knows."""
+
+    def __init__(self, prog, row):
+        self.prog, self.row, self.glyphs = prog, row, {}
+
+    def learn(self, text):
+        for c, cell in zip(text, self.prog.line_cells(self.row)):
+            if cell:
+                self.glyphs[cell] = c
+
+    def read(self):
+        cells = self.prog.line_cells(self.row)
+        shown = "".join(self.glyphs.get(cell, "?") if cell else " " for cell in cells)
+        return shown.rstrip()
+
+
+def line_shown(prog, reader, what, want):
+    """Waits for the input line to read `want` (and the cursor to stand after
+    it). What it shows, said either way; a failure's description, or None."""
+    def shown():
+        return reader.read() == want and prog.cursor_column(reader.row) == len(want)
     try:
-        case_fast_typing(prog)
+        prog.wait_until(lambda: shown() or None, 10, "the line %r" % want)
+        print("%s: the line shows %r" % (what, want))
+        return None
+    except AssertionError:
+        failure = "%s: the line shows %r, not %r" % (what, reader.read(), want)
+        print(failure)
+        return failure
+
+
+def held_letters_among_presses(prog, reader):
+    # "a" held past the repeat delay, then "b" held while it is, then "c"
+    # pressed while both are: each goes down while the one before repeats.
+    prog.type_line("i am hold ")
+    xdotool("keydown", "a")
+    try:
+        time.sleep(0.6)
+        xdotool("keydown", "b")
+        time.sleep(0.6)
+        xdotool("key", "c")
+        time.sleep(0.3)
     finally:
-        stress.terminate()
-        stress.wait()
+        xdotool("keyup", "b", "keyup", "a")
+    xdotool("type", "--delay", "40", " end")
+    return line_shown(prog, reader, "keys held among presses", "i am hold abc end")
+
+
+def first_key_after_held_backspace(prog, reader, text, word):
+    # Backspace held until the line is empty and on for a while after, then
+    # a word typed at once.
+    prog.type_line(text)
+    xdotool("keydown", "BackSpace")
+    try:
+        prog.wait_until(lambda: not any(prog.line_cells(reader.row)), 20, "the held Backspace to empty the line")
+        time.sleep(0.5)
+    finally:
+        xdotool("keyup", "BackSpace")
+    xdotool("type", "--delay", "40", word)
+    return line_shown(prog, reader, "%r after a held Backspace" % word, word)
+
+
+def shown_length(prog, row):
+    cells = prog.line_cells(row)
+    return max((i + 1 for i, cell in enumerate(cells) if cell), default=0)
+
+
+def backspace_after_release(prog, reader):
+    # Held for longer than its repeats, at 60 a second, take to outrun 30
+    # frames a second: what the line loses after the key is let go. Shown
+    # then are the frame on the screen, at most one more poll's repeat, and
+    # the poll with the release, which carries the repeats before it.
+    text = "thequickbrownfoxjumpsoverthelazydog" * 2
+    prog.type_line(text)
+    xdotool("keydown", "BackSpace")
+    try:
+        time.sleep(1.5)
+    finally:
+        xdotool("keyup", "BackSpace")
+    at_release = shown_length(prog, reader.row)
+    settled = None
+    expired = prog.deadline(10)
+    while not expired():
+        prog.wait_frames(FPS // 2)
+        now = shown_length(prog, reader.row)
+        if now == settled:
+            break
+        settled = now
+    report = ("Backspace held 1.5 s over %d characters: %d left when it was let go, %d after"
+              % (len(text), at_release, settled))
+    print(report)
+    return settled, (report if at_release - settled > 2 else None)
+
+
+def case_held_keys(prog):
+    # Keys held down with the X server repeating them faster than the frames
+    # come: every key comes out once, with its own character, and Backspace
+    # stops when it is let go.
+    row = enter_session(prog)
+    keyboard_repeat_on(250, 60)
+    reader = LineReader(prog, row)
+    prog.type_line(PANGRAM)
+    reader.learn(PANGRAM)
+    prog.erase_line(row, len(PANGRAM) + 2)
+
+    failures = [held_letters_among_presses(prog, reader)]
+    prog.erase_line(row, 22)
+    for text, word in (("delete all of this text", "fresh"), ("some text here", "zebra")):
+        failures.append(first_key_after_held_backspace(prog, reader, text, word))
+        prog.erase_line(row, 7)
+    left, failure = backspace_after_release(prog, reader)
+    failures.append(failure)
+    prog.erase_line(row, left + 2)
+    quit_cleanly(prog)
+    failures = [f for f in failures if f]
+    assert not failures, "\n".join(failures)
 
 
 MISSING = {
@@ -505,7 +632,9 @@ CASES = {
     "help_keys": case_help_keys,
     "crt_lines": case_crt_lines,
     "fast_typing": case_fast_typing,
-    "fast_typing_loaded": case_fast_typing_loaded,
+    "fast_typing_loaded": under_load(case_fast_typing),
+    "held_keys": case_held_keys,
+    "held_keys_loaded": under_load(case_held_keys),
 }
 
 

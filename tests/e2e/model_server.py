@@ -2,6 +2,8 @@
 localhost port 11434. The program reads no settings, so the test takes that
 address for itself; the test is started through own_network.py, which gives
 it a network of its own where the machine allows one."""
+import http.server
+import json
 import socket
 import threading
 import time
@@ -99,3 +101,48 @@ class SilentModelServer:
                 c.close()
         for s in self.listeners:
             s.close()
+
+
+class FakeModel:
+    """The local model server: answers each chat request with the next
+    content of its list, in the server's JSON form. The request bodies are
+    kept, in order."""
+
+    def __init__(self, contents, port=11434):
+        self.contents = list(contents)
+        self.asked = 0
+        self.bodies = []
+        model = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_POST(self):
+                length = int(self.headers.get("Content-Length", "0"))
+                model.bodies.append(self.rfile.read(length))
+                content = model.contents[min(model.asked, len(model.contents) - 1)]
+                model.asked += 1
+                body = json.dumps({"model": "m", "created_at": "t", "done": True,
+                                   "message": {"role": "assistant", "content": content}},
+                                  ensure_ascii=False).encode("utf-8")
+                self.send_response(200)
+                self.send_header("Content-Type", "application/json")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *args):
+                pass
+
+        class DualStack(http.server.ThreadingHTTPServer):
+            address_family = socket.AF_INET6
+
+            def server_bind(self):
+                # "localhost" may be tried as ::1 or 127.0.0.1: take both.
+                self.socket.setsockopt(socket.IPPROTO_IPV6, socket.IPV6_V6ONLY, 0)
+                super().server_bind()
+
+        self.server = DualStack(("::", port), Handler)
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()

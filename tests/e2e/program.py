@@ -38,6 +38,23 @@ def keyboard_repeat_off():
     x11.XCloseDisplay(display)  # flushes the request
 
 
+def keyboard_repeat_on(delay_ms, per_second):
+    """Key repeat as a person's X server has it, here `per_second` repeats a
+    second after `delay_ms` of holding (as `xset r rate DELAY RATE`)."""
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XAutoRepeatOn.argtypes = [ctypes.c_void_p]
+    x11.XkbSetAutoRepeatRate.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_uint, ctypes.c_uint]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(None)
+    assert display, "no X display"
+    x11.XAutoRepeatOn(display)
+    use_core_keyboard = 0x100
+    assert x11.XkbSetAutoRepeatRate(display, use_core_keyboard, delay_ms, 1000 // per_second)
+    x11.XCloseDisplay(display)  # flushes the requests
+
+
 class _DamageNotify(ctypes.Structure):
     _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
                 ("display", ctypes.c_void_p), ("drawable", ctypes.c_ulong), ("damage", ctypes.c_ulong),

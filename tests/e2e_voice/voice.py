@@ -12,61 +12,16 @@ CASE: unspeakable | model | stopped | numbers
 (stopped takes the program built with a failing worker queue, zorvath_queue_fault;
 numbers also the say tool, which gives each reply's full length)
 """
-import http.server
-import json
 import os
-import socket
 import subprocess
 import sys
 import tempfile
-import threading
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e_session"))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 import session as S  # noqa: E402
-
-
-class FakeModel:
-    """The local model server: answers each chat request with the next
-    content of its list, in the server's JSON form."""
-
-    def __init__(self, contents, port=11434):
-        self.contents = list(contents)
-        self.asked = 0
-        model = self
-
-        class Handler(http.server.BaseHTTPRequestHandler):
-            def do_POST(self):
-                length = int(self.headers.get("Content-Length", "0"))
-                self.rfile.read(length)
-                content = model.contents[min(model.asked, len(model.contents) - 1)]
-                model.asked += 1
-                body = json.dumps({"model": "m", "created_at": "t", "done": True,
-                                   "message": {"role": "assistant", "content": content}},
-                                  ensure_ascii=False).encode("utf-8")
-                self.send_response(200)
-                self.send_header("Content-Type", "application/json")
-                self.send_header("Content-Length", str(len(body)))
-                self.end_headers()
-                self.wfile.write(body)
-
-            def log_message(self, *args):
-                pass
-
-        class DualStack(http.server.ThreadingHTTPServer):
-            address_family = socket.AF_INET6
-
-            def server_bind(self):
-                # "localhost" may be tried as ::1 or 127.0.0.1: take both.
-                self.socket.setsockopt(socket.IPPROTO_IPV6, socket.IPV6_V6ONLY, 0)
-                super().server_bind()
-
-        self.server = DualStack(("::", port), Handler)
-        threading.Thread(target=self.server.serve_forever, daemon=True).start()
-
-    def close(self):
-        self.server.shutdown()
+from model_server import FakeModel  # noqa: E402,F401
 
 
 def start_session(prog, s):

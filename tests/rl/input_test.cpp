@@ -7,25 +7,15 @@
 #include <vector>
 
 #include "rl/raylib.h"
+#include "tests/rl/sdl_events.h"
 #include "tests/rl/window_fixture.h"
 
 namespace {
 
-void pushKey(SDL_Scancode code, bool down, bool repeat = false) {
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.repeat = repeat ? 1 : 0;
-    e.key.keysym.scancode = code;
-    ASSERT_EQ(SDL_PushEvent(&e), 1);
-}
-
-void pushText(const char *utf8) {
-    SDL_Event e{};
-    e.type = SDL_TEXTINPUT;
-    SDL_strlcpy(e.text.text, utf8, sizeof e.text.text);
-    ASSERT_EQ(SDL_PushEvent(&e), 1);
-}
+using rltest::KeyEvent;
+using rltest::push;
+using rltest::pushKey;
+using rltest::pushText;
 
 class InputTest : public WindowTest {};
 
@@ -205,20 +195,71 @@ TEST_F(InputTest, AHeldKeyReleasedAndPressedAgainBetweenTwoPollsIsPressedAgain) 
     EXPECT_TRUE(IsKeyDown(KEY_SPACE));
 }
 
-TEST_F(InputTest, EachRepeatCountsInAPollOfItsOwn) {
-    pushKey(SDL_SCANCODE_BACKSPACE, true);
-    for (int i = 0; i < 3; ++i) pushKey(SDL_SCANCODE_BACKSPACE, true, true);
-    pushKey(SDL_SCANCODE_BACKSPACE, false);
+// What one frame reports of Backspace ('<') and the letters: each key seen
+// pressed (p), repeated (r) or released (u), in code order, then '/' and the
+// characters typed.
+std::string edgesThisFrame() {
     std::string seen;
-    for (int i = 0; i < 5; ++i) {
+    auto report = [&seen](int key, char name) {
+        std::string edges;
+        if (IsKeyPressed(key)) edges += 'p';
+        if (IsKeyPressedRepeat(key)) edges += 'r';
+        if (IsKeyReleased(key)) edges += 'u';
+        if (!edges.empty()) seen += name + edges;
+    };
+    report(KEY_BACKSPACE, '<');
+    for (int key = KEY_A; key <= KEY_Z; ++key) report(key, static_cast<char>('A' + key - KEY_A));
+    seen += '/';
+    for (int c = GetCharPressed(); c != 0; c = GetCharPressed()) seen += static_cast<char>(c);
+    return seen;
+}
+
+TEST_F(InputTest, HeldKeysRepeatOncePerPollTypeNothingAndEndOnRelease) {
+    using K = KeyEvent;
+    const SDL_Scancode bs = SDL_SCANCODE_BACKSPACE, a = SDL_SCANCODE_A, b = SDL_SCANCODE_B,
+                       c = SDL_SCANCODE_C, f = SDL_SCANCODE_F;
+    struct Poll {
+        std::vector<KeyEvent> events;  // arriving before the poll
+        std::string seen;
+    };
+    struct Case {
+        const char *name;
+        std::vector<Poll> polls;
+    };
+    const Case cases[] = {
+        {"a held letter types once; keys pressed among its repeats type their own",
+         {{{{K::down, a, "a"}}, "Ap/a"},
+          {{{K::repeat, a, "a"}, {K::repeat, a, "a"}}, "Ar/"},
+          {{{K::repeat, a, "a"}, {K::down, b, "b"}, {K::up, b}}, "ArBp/b"},
+          {{{K::down, c, "c"}, {K::up, c}, {K::up, a}}, "BuCp/c"},
+          {{}, "AuCu/"}}},
+        {"a Backspace repeat, its release and the next key's press in one poll",
+         {{{{K::down, bs}}, "<p/"},
+          {{{K::repeat, bs}, {K::repeat, bs}, {K::up, bs}, {K::down, f, "f"}, {K::up, f}}, "<ruFp/f"},
+          {{}, "Fu/"}}},
+        {"repeats faster than the polls count once a poll; the release ends them",
+         {{{{K::down, bs}, {K::repeat, bs}, {K::repeat, bs}}, "<p/"},
+          {{}, "<r/"},
+          {{{K::repeat, bs}, {K::repeat, bs}, {K::repeat, bs}}, "<r/"},
+          {{{K::repeat, bs}, {K::repeat, bs}, {K::up, bs}}, "<ru/"},
+          {{}, "/"}}},
+        {"a press, repeats and the release all before one poll",
+         {{{{K::down, bs}, {K::repeat, bs}, {K::repeat, bs}, {K::repeat, bs}, {K::up, bs}}, "<p/"},
+          {{}, "<ru/"},
+          {{}, "/"}}},
+    };
+    for (const Case &cs : cases) {
+        std::vector<std::string> want, got;
+        for (const Poll &poll : cs.polls) {
+            for (const KeyEvent &e : poll.events) push(e);
+            frame();
+            got.push_back(edgesThisFrame());
+            want.push_back(poll.seen);
+        }
+        EXPECT_EQ(got, want) << cs.name;
         frame();
-        if (IsKeyPressed(KEY_BACKSPACE)) seen += 'p';
-        if (IsKeyPressedRepeat(KEY_BACKSPACE)) seen += 'r';
-        if (IsKeyReleased(KEY_BACKSPACE)) seen += 'u';
-        seen += ',';
+        rl::resetInput();
     }
-    // The release hides nothing from the last repeat: they share a poll.
-    EXPECT_EQ(seen, "p,r,r,ru,,");
 }
 
 TEST_F(InputTest, ACloseRequestIsNotDelayedBehindTyping) {
