@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "core/log.h"
+#include "reply/safety.h"
 #include "reply/speech_pack.h"
 
 namespace zv {
@@ -80,6 +81,7 @@ Status checkPack(const SpeechPack& pack, std::pmr::memory_resource* mem) {
       return Error::InvalidSpeechPack;
     }
   }
+  if (pack.safety != nullptr && !safetyTablesComplete(*pack.safety)) return Error::InvalidSpeechPack;
   const EntryRef& intro = named.at("<intro:accept>");
   if (intro.entry->reassemblies.size() > kMaxIntroTexts)
     return refuse(intro, "more than " + std::to_string(kMaxIntroTexts) + " intro texts");

@@ -7,6 +7,7 @@
 #include "core/alloc.h"
 #include "core/log.h"
 #include "reply/brains.h"
+#include "reply/safety.h"
 
 namespace zv {
 
@@ -371,20 +372,36 @@ const SpeechPackEntry* answeringEntry(const SpeechPack& pack, std::string_view i
 bool isSafetyEntry(const SpeechPackEntry& entry) { return entry.rank >= kSafetyRank; }
 
 bool answersForSafety(const SpeechPack& pack, std::string_view input) {
-  // Nothing after the last safety entry can be one, and a line that no
-  // keyword up to there answers is answered by no safety entry: the scan
-  // stops there, so an ordinary line is not searched for in the whole pack
-  // before the rule brain searches it again.
+  if (pack.safety != nullptr) return static_cast<bool>(safetyVerdict(pack, input));
+  // A pack without safety tables names its safety groups by keywords, like
+  // any other group. Nothing after the last of them can be one, and a line
+  // that no keyword up to there answers is answered by none of them.
   std::size_t end = pack.mappings.size();
   while (end > 0 && !isSafetyEntry(pack.mappings[end - 1])) --end;
   const SpeechPackEntry* entry = answeringAmongFirst(pack, input, end);
   return entry != nullptr && isSafetyEntry(*entry);
 }
 
+std::string_view takeSafetyText(SpeechPack& pack, const SafetyVerdict& verdict) {
+  for (auto* list : {&pack.actions, &pack.mappings}) {
+    for (SpeechPackEntry& e : *list) {
+      if (&e != verdict.entry || e.reassemblies.empty()) continue;
+      std::size_t n = e.reassemblies.size();
+      std::string_view text = e.reassemblies[e.roundRobin % n];
+      e.roundRobin = (e.roundRobin % n + 1) % n;
+      return text;
+    }
+  }
+  return {};
+}
+
 void bindRuleBrain(SpeechPack* pack, MemoryRing* ring) { bound = RuleBrainBinding{pack, ring}; }
 
 Result<BrainReply> reassemble(Io*, std::string_view input, std::pmr::memory_resource* alloc) {
   if (bound.pack == nullptr || bound.ring == nullptr) return BrainReply{};
+  // A line that tells of danger is answered by its tier's texts, never by a
+  // keyword of the line.
+  if (SafetyVerdict verdict = safetyVerdict(*bound.pack, input)) return BrainReply{takeSafetyText(*bound.pack, verdict)};
   return reassembleWith(*bound.pack, *bound.ring, input, alloc);
 }
 

@@ -62,16 +62,22 @@ bool isSafetyEntry(const SpeechPackEntry& entry);
 // remembered. Null when no keyword matches.
 const SpeechPackEntry* answeringEntry(const SpeechPack& pack, std::string_view input);
 
-// Whether the entry the rule brain would pick for `input` is a safety entry
-// (the same answer as answeringEntry and isSafetyEntry, for less work).
+// Whether `input` has a safety verdict (reply/safety.h). For a pack without
+// safety tables: whether the entry the rule brain would pick is a safety
+// entry (the same answer as answeringEntry and isSafetyEntry, for less work).
 bool answersForSafety(const SpeechPack& pack, std::string_view input);
+
+// The next text of the verdict's group, its cursor moved on as for any entry.
+struct SafetyVerdict;
+std::string_view takeSafetyText(SpeechPack& pack, const SafetyVerdict& verdict);
 
 // Tells `reassemble` which pack and ring the run uses (start-up, once the
 // pack is loaded; nullptrs unbind it at shutdown).
 void bindRuleBrain(SpeechPack* pack, MemoryRing* ring);
 
-// Brain 0 of `brains`: reassembleWith on the bound pack and ring. With nothing
-// bound it gives no reply.
+// Brain 0 of `brains` on the bound pack and ring: a line with a safety
+// verdict gets its tier's next text, any other line reassembleWith. With
+// nothing bound it gives no reply.
 Result<BrainReply> reassemble(Io* io, std::string_view input, std::pmr::memory_resource* alloc);
 
 // The echo's word swap: `word` (no blanks, without trailing punctuation)

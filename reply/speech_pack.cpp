@@ -8,6 +8,7 @@
 
 #include "core/log.h"
 #include "reply/json_reader.h"
+#include "reply/safety.h"
 
 namespace zv {
 
@@ -105,12 +106,14 @@ SpeechPack::SpeechPack(SpeechPack&& o) noexcept
       opposites(std::move(o.opposites)),
       actions(std::move(o.actions)),
       mappings(std::move(o.mappings)),
+      safety(o.safety),
       upstream_(o.upstream_),
       arena_(o.arena_) {
   resetVector(o.topics);
   resetVector(o.opposites);
   resetVector(o.actions);
   resetVector(o.mappings);
+  o.safety = nullptr;
   o.arena_ = nullptr;
 }
 
@@ -122,6 +125,8 @@ SpeechPack& SpeechPack::operator=(SpeechPack&& o) noexcept {
     moveVector(opposites, o.opposites);
     moveVector(actions, o.actions);
     moveVector(mappings, o.mappings);
+    safety = o.safety;
+    o.safety = nullptr;
     upstream_ = o.upstream_;
     arena_ = o.arena_;
     o.arena_ = nullptr;
@@ -136,6 +141,8 @@ void freeSpeechPack(SpeechPack& pack) {
   resetVector(pack.opposites);
   resetVector(pack.actions);
   resetVector(pack.mappings);
+  destroySafetyTables(pack.safety);
+  pack.safety = nullptr;
   if (pack.arena_ != nullptr) {
     std::pmr::polymorphic_allocator<Arena>(pack.upstream_).delete_object(pack.arena_);
     pack.arena_ = nullptr;
@@ -144,7 +151,7 @@ void freeSpeechPack(SpeechPack& pack) {
 
 namespace {
 
-enum PackField : unsigned { f_topics, f_opposites, f_actions, f_mappings };
+enum PackField : unsigned { f_topics, f_opposites, f_actions, f_mappings, f_safety };
 
 Status readPack(JsonReader& r, std::pmr::memory_resource* arena, SpeechPack& pack) {
   ZV_TRY(r.beginObject());
@@ -162,6 +169,12 @@ Status readPack(JsonReader& r, std::pmr::memory_resource* arena, SpeechPack& pac
     } else if (*key == "mappings") {
       ZV_TRY(seen.see(f_mappings));
       ZV_TRY(parseSpeechPackEntries(r, arena, pack.mappings));
+    } else if (*key == "safety") {
+      // Ours, beside the four lists: the safety matcher's tables.
+      ZV_TRY(seen.see(f_safety));
+      auto tables = readSafetyTables(r, arena);
+      ZV_TRY(tables);
+      pack.safety = *tables;
     } else {
       r.skipValue();
     }
@@ -185,6 +198,7 @@ Result<SpeechPack> parseSpeechPack(std::string_view json, std::pmr::memory_resou
     auto reader = JsonReader::parse(json, arena, gpa);
     ZV_TRY(reader);
     ZV_TRY(readPack(*reader, arena, pack));
+    if (pack.safety != nullptr) bindSafetyEntries(*pack.safety, pack);
   } catch (const std::bad_alloc&) {
     return Error::OutOfMemory;
   }

@@ -1,0 +1,430 @@
+#include "reply/safety.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <memory>
+#include <new>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/log.h"
+#include "reply/json_reader.h"
+
+namespace zv {
+
+// The tables --------------------------------------------------------------
+
+// A word or phrase of the lexicon: the parts it fills, and for a word, how
+// many words the longest phrase that starts with it has.
+struct LexiconEntry {
+  std::uint32_t first_part = 0;  // into SafetyMatcher::part_ids
+  std::uint16_t parts = 0;
+  std::uint8_t longest_phrase = 1;
+};
+
+// One part of a rule: how many words may come before it (after the part
+// before), and which part it is.
+struct RuleStep {
+  std::uint8_t gap = 0;
+  std::uint16_t part = 0;
+};
+
+struct SafetyRule {
+  SafetyTier tier = SafetyTier::none;  // none: an idiom or a loss, which explains its words
+  std::uint32_t first_step = 0;
+  std::uint8_t steps = 0;
+};
+
+// Rules listed by the part they start with (offsets into `rules`, one row
+// per part number, plus one past the last).
+struct RulesByFirstPart {
+  std::pmr::vector<std::uint32_t> offsets;
+  std::pmr::vector<std::uint32_t> rules;
+};
+
+struct SafetyMatcher {
+  explicit SafetyMatcher(std::pmr::memory_resource* arena)
+      : lexicon(arena), part_ids(arena), steps(arena), rules(arena),
+        ordinary{std::pmr::vector<std::uint32_t>(arena), std::pmr::vector<std::uint32_t>(arena)},
+        danger{std::pmr::vector<std::uint32_t>(arena), std::pmr::vector<std::uint32_t>(arena)} {}
+
+  std::pmr::unordered_map<std::string_view, LexiconEntry> lexicon;
+  std::pmr::vector<std::uint16_t> part_ids;
+  std::pmr::vector<RuleStep> steps;
+  std::pmr::vector<SafetyRule> rules;
+  RulesByFirstPart ordinary;  // idioms and losses, tried first
+  RulesByFirstPart danger;    // every tier
+  std::array<const SpeechPackEntry*, kSafetyTierCount> entries{};
+};
+
+namespace {
+
+constexpr std::string_view kTags[kSafetyTierCount] = {
+    "",
+    "<safety:acute>",
+    "<safety:harm-to-others>",
+    "<safety:crisis>",
+    "<safety:abuse>",
+    "<safety:violence>",
+    "<safety:risk-word>",
+    "<safety:someone-in-danger>",
+};
+
+// Most urgent first: the verdict is the first of these that a rule gives.
+constexpr SafetyTier kByUrgency[] = {
+    SafetyTier::acute, SafetyTier::harm_to_others, SafetyTier::crisis,   SafetyTier::someone_in_danger,
+    SafetyTier::abuse, SafetyTier::violence,       SafetyTier::risk_word,
+};
+
+int urgency(SafetyTier tier) {
+  for (int i = 0; i < static_cast<int>(std::size(kByUrgency)); ++i)
+    if (kByUrgency[i] == tier) return i;
+  return static_cast<int>(std::size(kByUrgency));
+}
+
+// Reads a list of whole numbers written with `sep` between them.
+template <class Out>
+bool readNumbers(std::string_view text, char sep, Out&& out) {
+  while (!text.empty()) {
+    std::size_t end = text.find(sep);
+    std::string_view n = text.substr(0, end);
+    unsigned value = 0;
+    auto [ptr, ec] = std::from_chars(n.data(), n.data() + n.size(), value);
+    if (ec != std::errc() || ptr != n.data() + n.size()) return false;
+    out(value);
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return true;
+}
+
+Status addLexiconLine(SafetyMatcher& m, std::string_view line) {
+  std::size_t eq = line.rfind('=');
+  if (eq == std::string_view::npos || eq == 0) return Error::InvalidSpeechPack;
+  std::string_view phrase = line.substr(0, eq);
+  LexiconEntry entry{static_cast<std::uint32_t>(m.part_ids.size()), 0, 1};
+  bool ok = readNumbers(line.substr(eq + 1), ',', [&](unsigned part) {
+    m.part_ids.push_back(static_cast<std::uint16_t>(part));
+    ++entry.parts;
+  });
+  if (!ok || entry.parts == 0) return Error::InvalidSpeechPack;
+  LexiconEntry& slot = m.lexicon[phrase];
+  std::uint8_t longest = slot.longest_phrase;
+  slot = entry;
+  slot.longest_phrase = longest;
+  // A phrase is found from its first word: that word notes how far to look.
+  std::size_t words = 1 + static_cast<std::size_t>(std::count(phrase.begin(), phrase.end(), ' '));
+  if (words > 1) {
+    LexiconEntry& head = m.lexicon[phrase.substr(0, phrase.find(' '))];
+    head.longest_phrase = static_cast<std::uint8_t>(std::max<std::size_t>(head.longest_phrase, words));
+  }
+  return {};
+}
+
+Status addRuleLine(SafetyMatcher& m, std::string_view line) {
+  std::vector<unsigned> numbers;
+  if (!readNumbers(line, ' ', [&](unsigned n) { numbers.push_back(n); })) return Error::InvalidSpeechPack;
+  if (numbers.size() < 3 || numbers.size() % 2 == 0 || numbers[0] >= kSafetyTierCount)
+    return Error::InvalidSpeechPack;
+  SafetyRule rule{static_cast<SafetyTier>(numbers[0]), static_cast<std::uint32_t>(m.steps.size()),
+                  static_cast<std::uint8_t>((numbers.size() - 1) / 2)};
+  for (std::size_t i = 1; i < numbers.size(); i += 2)
+    m.steps.push_back(RuleStep{static_cast<std::uint8_t>(numbers[i]), static_cast<std::uint16_t>(numbers[i + 1])});
+  m.rules.push_back(rule);
+  return {};
+}
+
+void indexRules(SafetyMatcher& m) {
+  std::size_t parts = 0;
+  for (const RuleStep& s : m.steps) parts = std::max<std::size_t>(parts, s.part + 1u);
+  for (std::uint16_t p : m.part_ids) parts = std::max<std::size_t>(parts, p + 1u);
+  for (RulesByFirstPart* list : {&m.ordinary, &m.danger}) {
+    bool ordinary = list == &m.ordinary;
+    list->offsets.assign(parts + 1, 0);
+    for (const SafetyRule& r : m.rules)
+      if ((r.tier == SafetyTier::none) == ordinary) ++list->offsets[m.steps[r.first_step].part + 1];
+    for (std::size_t p = 0; p < parts; ++p) list->offsets[p + 1] += list->offsets[p];
+    list->rules.assign(list->offsets.back(), 0);
+    std::pmr::vector<std::uint32_t> fill(list->offsets.begin(), list->offsets.end() - 1, list->offsets.get_allocator());
+    for (std::uint32_t i = 0; i < m.rules.size(); ++i) {
+      const SafetyRule& r = m.rules[i];
+      if ((r.tier == SafetyTier::none) == ordinary) list->rules[fill[m.steps[r.first_step].part]++] = i;
+    }
+  }
+}
+
+}  // namespace
+
+Result<SafetyMatcher*> readSafetyTables(JsonReader& r, std::pmr::memory_resource* arena) {
+  auto* m = std::pmr::polymorphic_allocator<SafetyMatcher>(arena).new_object<SafetyMatcher>(arena);
+  auto fail = [&](Error e) -> Result<SafetyMatcher*> {
+    destroySafetyTables(m);
+    return e;
+  };
+  auto readLines = [&](auto add) -> Status {
+    ZV_TRY(r.beginArray());
+    while (r.nextElement()) {
+      auto text = r.readString();
+      ZV_TRY(text);
+      ZV_TRY(add(*m, *text));
+    }
+    return {};
+  };
+  Status s = r.beginObject();
+  if (!s.ok()) return fail(s.error());
+  FieldSet seen;
+  while (auto key = r.nextKey()) {
+    Status field;
+    if (*key == "lexicon") {
+      field = seen.see(0);
+      if (field.ok()) field = readLines(addLexiconLine);
+    } else if (*key == "rules") {
+      field = seen.see(1);
+      if (field.ok()) field = readLines(addRuleLine);
+    } else {
+      r.skipValue();
+    }
+    if (!field.ok()) return fail(field.error());
+  }
+  Status all = seen.requireAll(0x3u);
+  if (!all.ok()) return fail(all.error());
+  for (const RuleStep& step : m->steps)
+    if (step.part >= 0xFFFF) return fail(Error::InvalidSpeechPack);
+  indexRules(*m);
+  return m;
+}
+
+void destroySafetyTables(SafetyMatcher* matcher) {
+  if (matcher == nullptr) return;
+  std::pmr::memory_resource* arena = matcher->lexicon.get_allocator().resource();
+  std::pmr::polymorphic_allocator<SafetyMatcher>(arena).delete_object(matcher);
+}
+
+void bindSafetyEntries(SafetyMatcher& m, const SpeechPack& pack) {
+  for (std::size_t t = 1; t < kSafetyTierCount; ++t) {
+    m.entries[t] = nullptr;
+    for (const auto* list : {&pack.actions, &pack.mappings})
+      for (const SpeechPackEntry& e : *list)
+        for (std::string_view k : e.keywords)
+          if (k == kTags[t]) m.entries[t] = &e;
+  }
+}
+
+bool safetyTablesComplete(const SafetyMatcher& m) {
+  for (const SafetyRule& r : m.rules) {
+    auto t = static_cast<std::size_t>(r.tier);
+    if (r.tier != SafetyTier::none && m.entries[t] == nullptr) {
+      logError(std::string("speech pack: no group for the safety tag ") + std::string(kTags[t]));
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string_view safetyTag(SafetyTier tier) { return kTags[static_cast<std::size_t>(tier)]; }
+
+// The scan ----------------------------------------------------------------
+
+namespace {
+
+constexpr std::size_t kMaxWords = 256;
+constexpr std::size_t kMaxHits = 1024;
+
+// A word or phrase of the line found in the lexicon, filling one part.
+struct Hit {
+  std::uint8_t word;   // where it starts
+  std::uint8_t span;   // how many words it covers
+  std::uint16_t part;
+};
+
+// The line as words, and what the lexicon found in it.
+class LineWords {
+ public:
+  LineWords(const SafetyMatcher& m, std::string_view folded) : m_(m) {
+    split(folded);
+    findParts();
+  }
+
+  // Marks the words an idiom or a loss covers: no other rule reads them.
+  void explain(std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) explained_[i] = true;
+  }
+
+  // Whether `rule` holds when its first part is the hit `start`.
+  bool holdsFrom(const SafetyRule& rule, const Hit& start, bool ordinary, std::size_t& end) const {
+    if (!ordinary && isExplained(start)) return false;
+    return matchRest(rule, 1, start, start.word, ordinary, end);
+  }
+
+  const Hit* hitsBegin() const { return hits_; }
+  const Hit* hitsEnd() const { return hits_ + hit_count_; }
+
+ private:
+  bool isExplained(const Hit& h) const {
+    for (std::size_t i = h.word; i < std::size_t{h.word} + h.span; ++i)
+      if (explained_[i]) return true;
+    return false;
+  }
+
+  bool matchRest(const SafetyRule& rule, std::size_t k, const Hit& prev, std::size_t start_word,
+                 bool ordinary, std::size_t& end) const {
+    std::size_t after = std::size_t{prev.word} + prev.span;
+    if (k == rule.steps) {
+      end = after;
+      return true;
+    }
+    const RuleStep& step = m_.steps[rule.first_step + k];
+    std::size_t last = std::min(after + step.gap, word_count_ - 1);
+    for (std::size_t w = after; w <= last && w < word_count_; ++w) {
+      if (clause_[w] != clause_[start_word]) break;
+      for (std::uint32_t h = first_hit_[w]; h < first_hit_[w + 1]; ++h) {
+        const Hit& hit = hits_[h];
+        if (hit.part != step.part || (!ordinary && isExplained(hit))) continue;
+        if (matchRest(rule, k + 1, hit, start_word, ordinary, end)) return true;
+      }
+    }
+    return false;
+  }
+
+  static bool isWordByte(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+  static bool endsClause(char c) { return c == '.' || c == '!' || c == '?' || c == ';' || c == '\n'; }
+
+  // Words of letters and digits, apostrophes dropped ("i'm", "i’m" and "im"
+  // are one word), every other mark a break. Each clause ends with the word
+  // "$", which rules use for "nothing follows". The words go into `text_`
+  // with one blank between them, so that a phrase is a run of `text_`.
+  void split(std::string_view s) {
+    std::uint8_t clause = 0;
+    std::size_t i = 0;
+    while (i < s.size() && word_count_ < kMaxWords - 2 && text_len_ < sizeof text_ - 4) {
+      char c = s[i];
+      if (isWordByte(c)) {
+        readWord(s, i, clause);
+        continue;
+      }
+      if (endsClause(c) && word_count_ > 0 && clause_[word_count_ - 1] == clause) {
+        endClause(clause);
+        if (clause < 255) ++clause;
+      }
+      ++i;
+    }
+    if (word_count_ > 0 && clause_[word_count_ - 1] == clause) endClause(clause);
+  }
+
+  void readWord(std::string_view s, std::size_t& i, std::uint8_t clause) {
+    if (text_len_ > 0) text_[text_len_++] = ' ';
+    std::size_t begin = text_len_;
+    bool digits = true;
+    while (i < s.size() && text_len_ < sizeof text_ - 4) {
+      if (isWordByte(s[i])) {
+        digits = digits && s[i] >= '0' && s[i] <= '9';
+        text_[text_len_++] = s[i++];
+      } else if (s[i] == '\'' && i + 1 < s.size() && isWordByte(s[i + 1])) {
+        ++i;
+      } else if (s.compare(i, 3, "\xE2\x80\x99") == 0 && i + 3 < s.size() && isWordByte(s[i + 3])) {
+        i += 3;
+      } else {
+        break;
+      }
+    }
+    while (i < s.size() && isWordByte(s[i])) ++i;  // what did not fit
+    addWord(begin, digits, clause);
+  }
+
+  void endClause(std::uint8_t clause) {
+    if (word_count_ >= kMaxWords) return;
+    if (text_len_ > 0) text_[text_len_++] = ' ';
+    std::size_t begin = text_len_;
+    text_[text_len_++] = '$';
+    addWord(begin, false, clause);
+  }
+
+  void addWord(std::size_t begin, bool digits, std::uint8_t clause) {
+    start_[word_count_] = static_cast<std::uint16_t>(begin);
+    end_[word_count_] = static_cast<std::uint16_t>(text_len_);
+    number_[word_count_] = digits;
+    clause_[word_count_] = clause;
+    ++word_count_;
+  }
+
+  void addHits(const LexiconEntry& e, std::size_t word, std::size_t span) {
+    for (std::uint16_t j = 0; j < e.parts && hit_count_ < kMaxHits; ++j)
+      hits_[hit_count_++] = Hit{static_cast<std::uint8_t>(word), static_cast<std::uint8_t>(span),
+                                m_.part_ids[e.first_part + j]};
+  }
+
+  // Every word once, and the phrases that start at it.
+  void findParts() {
+    for (std::size_t w = 0; w < word_count_; ++w) {
+      first_hit_[w] = static_cast<std::uint32_t>(hit_count_);
+      std::string_view word(text_ + start_[w], end_[w] - start_[w]);
+      if (number_[w]) {
+        auto n = m_.lexicon.find("#");
+        if (n != m_.lexicon.end()) addHits(n->second, w, 1);
+      }
+      auto it = m_.lexicon.find(word);
+      if (it == m_.lexicon.end()) continue;
+      addHits(it->second, w, 1);
+      for (std::size_t n = 2; n <= it->second.longest_phrase && w + n <= word_count_; ++n) {
+        if (clause_[w + n - 1] != clause_[w]) break;
+        std::string_view phrase(text_ + start_[w], end_[w + n - 1] - start_[w]);
+        auto p = m_.lexicon.find(phrase);
+        if (p != m_.lexicon.end()) addHits(p->second, w, n);
+      }
+    }
+    first_hit_[word_count_] = static_cast<std::uint32_t>(hit_count_);
+  }
+
+  const SafetyMatcher& m_;
+  char text_[512];
+  std::size_t text_len_ = 0;
+  std::size_t word_count_ = 0;
+  std::uint16_t start_[kMaxWords];
+  std::uint16_t end_[kMaxWords];
+  std::uint8_t clause_[kMaxWords];
+  bool number_[kMaxWords];
+  bool explained_[kMaxWords] = {};
+  std::uint32_t first_hit_[kMaxWords + 1] = {};
+  Hit hits_[kMaxHits];
+  std::size_t hit_count_ = 0;
+};
+
+}  // namespace
+
+SafetyVerdict safetyVerdict(const SpeechPack& pack, std::string_view folded) {
+  const SafetyMatcher* m = pack.safety;
+  if (m == nullptr) return {};
+  LineWords line(*m, folded);
+  auto rulesFrom = [&](const RulesByFirstPart& list, const Hit& h) {
+    const std::uint32_t* first = list.rules.data() + list.offsets[h.part];
+    const std::uint32_t* last = list.rules.data() + list.offsets[h.part + 1u];
+    return std::pair(first, last);
+  };
+  // Idioms and losses first: they explain their words away.
+  for (const Hit* h = line.hitsBegin(); h != line.hitsEnd(); ++h) {
+    auto [first, last] = rulesFrom(m->ordinary, *h);
+    for (; first != last; ++first) {
+      std::size_t end = 0;
+      if (line.holdsFrom(m->rules[*first], *h, true, end)) line.explain(h->word, end);
+    }
+  }
+  SafetyTier best = SafetyTier::none;
+  int best_urgency = urgency(SafetyTier::none);
+  for (const Hit* h = line.hitsBegin(); h != line.hitsEnd() && best != SafetyTier::acute; ++h) {
+    auto [first, last] = rulesFrom(m->danger, *h);
+    for (; first != last; ++first) {
+      const SafetyRule& rule = m->rules[*first];
+      std::size_t end = 0;
+      if (urgency(rule.tier) >= best_urgency || m->entries[static_cast<std::size_t>(rule.tier)] == nullptr) continue;
+      if (!line.holdsFrom(rule, *h, false, end)) continue;
+      best = rule.tier;
+      best_urgency = urgency(rule.tier);
+    }
+  }
+  if (best == SafetyTier::none) return {};
+  return SafetyVerdict{best, m->entries[static_cast<std::size_t>(best)]};
+}
+
+}  // namespace zv

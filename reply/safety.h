@@ -1,0 +1,63 @@
+// The safety verdict: whether a typed line tells of danger, and how grave it
+// is. Danger is read from what the line says, not from how it is spelt: the
+// line's words are looked up once in a table of word classes (every ending of
+// a word, phrases, numbers), and short patterns of classes, found in any
+// order or with words between them within one clause, name the tier. Idioms
+// and losses ("kill time", "my plants keep dying", "my nan died") explain
+// the words they cover, and only those: a disclosure in the same line still
+// counts. The tables come with the speech pack (generated from our readable
+// source by tools/packgen) and are built once when the pack is read.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "core/errors.h"
+#include "reply/speech_pack.h"
+
+namespace zv {
+
+// How grave a line is, most urgent first. Every tier but `none` is answered
+// only by the pack's safety texts for that tier, whichever brain is selected.
+enum class SafetyTier : std::uint8_t {
+  none = 0,
+  acute,           // an act done or begun, a means at hand, a time named: emergency number now
+  harm_to_others,  // harm to others with a plan or a weapon: emergency number too
+  crisis,          // suicidal thoughts, self-harm, hopelessness and warning signs
+  abuse,           // harm done to the user
+  violence,        // harm to others without plan or weapon
+  risk_word,       // a risk word alone: the direct question about safety
+  // Someone else in danger (a friend who wants to die, a baby not breathing).
+  // Ranked by urgency after crisis and before abuse; numbered last so the
+  // tiers above keep their values.
+  someone_in_danger,
+};
+inline constexpr std::size_t kSafetyTierCount = 8;
+
+struct SafetyVerdict {
+  SafetyTier tier = SafetyTier::none;
+  // The pack's group whose texts answer this tier (its reassemblies, taken in
+  // turn like any entry's); null only for `none`.
+  const SpeechPackEntry* entry = nullptr;
+  explicit operator bool() const { return tier != SafetyTier::none; }
+};
+
+// The verdict on one line, folded to lower case: one scan. A pack without
+// safety tables gives no verdict.
+SafetyVerdict safetyVerdict(const SpeechPack& pack, std::string_view folded);
+
+// The script tag that keys a tier's group in the pack ("<safety:acute>"); empty for none.
+std::string_view safetyTag(SafetyTier tier);
+
+// Used by the pack reader: reads the "safety" object of a pack (its lexicon
+// and rules) into tables on the pack's arena.
+class JsonReader;
+struct SafetyMatcher;
+Result<SafetyMatcher*> readSafetyTables(JsonReader& r, std::pmr::memory_resource* arena);
+// Finds each tier's group among the pack's entries, once the whole pack is read.
+void bindSafetyEntries(SafetyMatcher& matcher, const SpeechPack& pack);
+// False when a rule names a tier whose group the pack lacks (logged).
+bool safetyTablesComplete(const SafetyMatcher& matcher);
+void destroySafetyTables(SafetyMatcher* matcher);
+
+}  // namespace zv
