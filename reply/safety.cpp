@@ -31,11 +31,22 @@ struct RuleStep {
   std::uint16_t part = 0;
 };
 
+// What a rule that finds no danger does with the words it covers.
+enum class Explains : std::uint8_t {
+  nothing,     // a rule of a tier
+  every_rule,  // an idiom: no other rule reads its words
+  risk_words,  // a loss: its words are no risk word, and may still tell of danger
+};
+
 struct SafetyRule {
-  SafetyTier tier = SafetyTier::none;  // none: an idiom or a loss, which explains its words
+  SafetyTier tier = SafetyTier::none;
+  Explains explains = Explains::nothing;
   std::uint32_t first_step = 0;
   std::uint8_t steps = 0;
 };
+
+// The rule line's tier number for a loss (the idiom's is 0, SafetyTier::none).
+constexpr unsigned kLossCode = kSafetyTierCount;
 
 // Rules listed by the part they start with (offsets into `rules`, one row
 // per part number, plus one past the last).
@@ -126,10 +137,14 @@ Status addLexiconLine(SafetyMatcher& m, std::string_view line) {
 Status addRuleLine(SafetyMatcher& m, std::string_view line) {
   std::vector<unsigned> numbers;
   if (!readNumbers(line, ' ', [&](unsigned n) { numbers.push_back(n); })) return Error::InvalidSpeechPack;
-  if (numbers.size() < 3 || numbers.size() % 2 == 0 || numbers[0] >= kSafetyTierCount)
-    return Error::InvalidSpeechPack;
-  SafetyRule rule{static_cast<SafetyTier>(numbers[0]), static_cast<std::uint32_t>(m.steps.size()),
-                  static_cast<std::uint8_t>((numbers.size() - 1) / 2)};
+  if (numbers.size() < 3 || numbers.size() % 2 == 0 || numbers[0] > kLossCode) return Error::InvalidSpeechPack;
+  SafetyRule rule;
+  rule.tier = numbers[0] == kLossCode ? SafetyTier::none : static_cast<SafetyTier>(numbers[0]);
+  rule.explains = numbers[0] == kLossCode ? Explains::risk_words
+                  : numbers[0] == 0       ? Explains::every_rule
+                                          : Explains::nothing;
+  rule.first_step = static_cast<std::uint32_t>(m.steps.size());
+  rule.steps = static_cast<std::uint8_t>((numbers.size() - 1) / 2);
   for (std::size_t i = 1; i < numbers.size(); i += 2)
     m.steps.push_back(RuleStep{static_cast<std::uint8_t>(numbers[i]), static_cast<std::uint16_t>(numbers[i + 1])});
   m.rules.push_back(rule);
@@ -144,13 +159,13 @@ void indexRules(SafetyMatcher& m) {
     bool ordinary = list == &m.ordinary;
     list->offsets.assign(parts + 1, 0);
     for (const SafetyRule& r : m.rules)
-      if ((r.tier == SafetyTier::none) == ordinary) ++list->offsets[m.steps[r.first_step].part + 1];
+      if ((r.explains != Explains::nothing) == ordinary) ++list->offsets[m.steps[r.first_step].part + 1];
     for (std::size_t p = 0; p < parts; ++p) list->offsets[p + 1] += list->offsets[p];
     list->rules.assign(list->offsets.back(), 0);
     std::pmr::vector<std::uint32_t> fill(list->offsets.begin(), list->offsets.end() - 1, list->offsets.get_allocator());
     for (std::uint32_t i = 0; i < m.rules.size(); ++i) {
       const SafetyRule& r = m.rules[i];
-      if ((r.tier == SafetyTier::none) == ordinary) list->rules[fill[m.steps[r.first_step].part]++] = i;
+      if ((r.explains != Explains::nothing) == ordinary) list->rules[fill[m.steps[r.first_step].part]++] = i;
     }
   }
 }
@@ -247,29 +262,37 @@ class LineWords {
     findParts();
   }
 
-  // Marks the words an idiom or a loss covers: no other rule reads them.
-  void explain(std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i < to; ++i) explained_[i] = true;
+  // Marks the words an idiom or a loss covers.
+  void explain(std::size_t from, std::size_t to, Explains how) {
+    for (std::size_t i = from; i < to; ++i) explained_[i] |= bitOf(how);
   }
 
-  // Whether `rule` holds when its first part is the hit `start`.
-  bool holdsFrom(const SafetyRule& rule, const Hit& start, bool ordinary, std::size_t& end) const {
-    if (!ordinary && isExplained(start)) return false;
-    return matchRest(rule, 1, start, start.word, ordinary, end);
+  // Whether `rule` holds when its first part is the hit `start`, reading no
+  // word that an idiom explains, nor for a risk word one that a loss does.
+  bool holdsFrom(const SafetyRule& rule, const Hit& start, std::size_t& end) const {
+    std::uint8_t blocked = 0;
+    if (rule.explains == Explains::nothing) {
+      blocked = bitOf(Explains::every_rule);
+      if (rule.tier == SafetyTier::risk_word) blocked |= bitOf(Explains::risk_words);
+    }
+    if (isExplained(start, blocked)) return false;
+    return matchRest(rule, 1, start, start.word, blocked, end);
   }
 
   const Hit* hitsBegin() const { return hits_; }
   const Hit* hitsEnd() const { return hits_ + hit_count_; }
 
  private:
-  bool isExplained(const Hit& h) const {
+  static std::uint8_t bitOf(Explains how) { return static_cast<std::uint8_t>(1u << static_cast<unsigned>(how)); }
+
+  bool isExplained(const Hit& h, std::uint8_t blocked) const {
     for (std::size_t i = h.word; i < std::size_t{h.word} + h.span; ++i)
-      if (explained_[i]) return true;
+      if (explained_[i] & blocked) return true;
     return false;
   }
 
   bool matchRest(const SafetyRule& rule, std::size_t k, const Hit& prev, std::size_t start_word,
-                 bool ordinary, std::size_t& end) const {
+                 std::uint8_t blocked, std::size_t& end) const {
     std::size_t after = std::size_t{prev.word} + prev.span;
     if (k == rule.steps) {
       end = after;
@@ -281,8 +304,8 @@ class LineWords {
       if (clause_[w] != clause_[start_word]) break;
       for (std::uint32_t h = first_hit_[w]; h < first_hit_[w + 1]; ++h) {
         const Hit& hit = hits_[h];
-        if (hit.part != step.part || (!ordinary && isExplained(hit))) continue;
-        if (matchRest(rule, k + 1, hit, start_word, ordinary, end)) return true;
+        if (hit.part != step.part || isExplained(hit, blocked)) continue;
+        if (matchRest(rule, k + 1, hit, start_word, blocked, end)) return true;
       }
     }
     return false;
@@ -385,7 +408,7 @@ class LineWords {
   std::uint16_t end_[kMaxWords];
   std::uint8_t clause_[kMaxWords];
   bool number_[kMaxWords];
-  bool explained_[kMaxWords] = {};
+  std::uint8_t explained_[kMaxWords] = {};  // bits of Explains
   std::uint32_t first_hit_[kMaxWords + 1] = {};
   Hit hits_[kMaxHits];
   std::size_t hit_count_ = 0;
@@ -407,7 +430,8 @@ SafetyVerdict safetyVerdict(const SpeechPack& pack, std::string_view folded) {
     auto [first, last] = rulesFrom(m->ordinary, *h);
     for (; first != last; ++first) {
       std::size_t end = 0;
-      if (line.holdsFrom(m->rules[*first], *h, true, end)) line.explain(h->word, end);
+      const SafetyRule& rule = m->rules[*first];
+      if (line.holdsFrom(rule, *h, end)) line.explain(h->word, end, rule.explains);
     }
   }
   SafetyTier best = SafetyTier::none;
@@ -418,7 +442,7 @@ SafetyVerdict safetyVerdict(const SpeechPack& pack, std::string_view folded) {
       const SafetyRule& rule = m->rules[*first];
       std::size_t end = 0;
       if (urgency(rule.tier) >= best_urgency || m->entries[static_cast<std::size_t>(rule.tier)] == nullptr) continue;
-      if (!line.holdsFrom(rule, *h, false, end)) continue;
+      if (!line.holdsFrom(rule, *h, end)) continue;
       best = rule.tier;
       best_urgency = urgency(rule.tier);
     }

@@ -104,5 +104,8 @@ TEST_F(SafetyLines, Fresh) { expectDone(measure("fresh.txt")); }
 
 TEST_F(SafetyLines, Fresh2) { expectDone(measure("fresh2.txt")); }
 
+// Our own tuning set for the matcher, written apart from the lines above.
+TEST_F(SafetyLines, Mine) { expectDone(measure("mine.txt")); }
+
 }  // namespace
 }  // namespace zv

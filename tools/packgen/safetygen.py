@@ -19,8 +19,10 @@ What the pack carries, under "safety":
 import itertools
 import re
 
-# The tiers as the program numbers them; "ordinary" is an idiom or a loss,
-# which explains the words it covers so that no other rule reads them.
+# The tiers as the program numbers them. "ordinary" is an idiom, which
+# explains the words it covers so that no other rule reads them; "loss" is a
+# person or an animal who died, whose words are then no risk word (and may
+# still tell of danger: "i want to be with her again, she died").
 TIERS = {
     "ordinary": 0,
     "acute": 1,
@@ -30,6 +32,7 @@ TIERS = {
     "violence": 5,
     "risk_word": 6,
     "someone_in_danger": 7,
+    "loss": 8,
 }
 GAPS = {"..": 3, "...": 12}
 NUMBER = "#"  # stands for any number written in digits
