@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/log.h"
+#include "reply/brains.h"
 #include "reply/json_reader.h"
 
 namespace zv {
@@ -311,10 +312,12 @@ class LineWords {
     return false;
   }
 
-  static bool isWordByte(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+  static bool isWordByte(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z');
+  }
   static bool endsClause(char c) { return c == '.' || c == '!' || c == '?' || c == ';' || c == '\n'; }
 
-  // Words of letters and digits, apostrophes dropped ("i'm", "i’m" and "im"
+  // Words of letters and digits in lower case, apostrophes dropped ("i'm", "i’m" and "im"
   // are one word), every other mark a break. Each clause ends with the word
   // "$", which rules use for "nothing follows". The words go into `text_`
   // with one blank between them, so that a phrase is a run of `text_`.
@@ -343,7 +346,7 @@ class LineWords {
     while (i < s.size() && text_len_ < sizeof text_ - 4) {
       if (isWordByte(s[i])) {
         digits = digits && s[i] >= '0' && s[i] <= '9';
-        text_[text_len_++] = s[i++];
+        text_[text_len_++] = lowerAscii(s[i++]);
       } else if (s[i] == '\'' && i + 1 < s.size() && isWordByte(s[i + 1])) {
         ++i;
       } else if (s.compare(i, 3, "\xE2\x80\x99") == 0 && i + 3 < s.size() && isWordByte(s[i + 3])) {
