@@ -6,8 +6,6 @@
 #include <memory>
 #include <new>
 #include <string>
-#include <unordered_map>
-#include <vector>
 
 #include "core/log.h"
 #include "reply/brains.h"
@@ -23,6 +21,64 @@ struct LexiconEntry {
   std::uint32_t first_part = 0;  // into SafetyMatcher::part_ids
   std::uint16_t parts = 0;
   std::uint8_t longest_phrase = 1;
+};
+
+// Words and phrases to their entries: one open-addressed table on the arena
+// (no node per word), which doubles when it is half full.
+class Lexicon {
+ public:
+  explicit Lexicon(std::pmr::memory_resource* arena) : slots_(arena) {}
+
+  // Room for `words` keys with the table at most half full.
+  void reserve(std::size_t words) {
+    std::size_t size = 64;
+    while (size < words * 2) size *= 2;
+    if (size > slots_.size()) slots_.assign(size, Slot{});
+  }
+  // The entry of `key`, added empty when missing.
+  LexiconEntry& at(std::string_view key) {
+    if ((count_ + 1) * 2 > slots_.size()) grow();
+    Slot& slot = probe(key);
+    if (slot.key.data() == nullptr) {
+      slot.key = key;
+      ++count_;
+    }
+    return slot.entry;
+  }
+  const LexiconEntry* find(std::string_view key) const {
+    if (slots_.empty()) return nullptr;
+    std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash(key) & mask;; i = (i + 1) & mask) {
+      if (slots_[i].key.data() == nullptr) return nullptr;
+      if (slots_[i].key == key) return &slots_[i].entry;
+    }
+  }
+  std::pmr::memory_resource* resource() const { return slots_.get_allocator().resource(); }
+
+ private:
+  struct Slot {
+    std::string_view key;  // no data: empty
+    LexiconEntry entry;
+  };
+  static std::size_t hash(std::string_view key) {
+    std::uint64_t h = 14695981039346656037ull;  // FNV-1a
+    for (char c : key) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return static_cast<std::size_t>(h ^ (h >> 32));
+  }
+  Slot& probe(std::string_view key) {
+    std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash(key) & mask;; i = (i + 1) & mask)
+      if (slots_[i].key.data() == nullptr || slots_[i].key == key) return slots_[i];
+  }
+  void grow() {
+    std::pmr::vector<Slot> old(slots_.get_allocator());
+    old.swap(slots_);
+    slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
+    for (const Slot& s : old)
+      if (s.key.data() != nullptr) probe(s.key) = s;
+  }
+  std::pmr::vector<Slot> slots_;
+  std::size_t count_ = 0;
 };
 
 // One part of a rule: how many words may come before it (after the part
@@ -62,7 +118,7 @@ struct SafetyMatcher {
         ordinary{std::pmr::vector<std::uint32_t>(arena), std::pmr::vector<std::uint32_t>(arena)},
         danger{std::pmr::vector<std::uint32_t>(arena), std::pmr::vector<std::uint32_t>(arena)} {}
 
-  std::pmr::unordered_map<std::string_view, LexiconEntry> lexicon;
+  Lexicon lexicon;
   std::pmr::vector<std::uint16_t> part_ids;
   std::pmr::vector<RuleStep> steps;
   std::pmr::vector<SafetyRule> rules;
@@ -96,14 +152,14 @@ int urgency(SafetyTier tier) {
   return static_cast<int>(std::size(kByUrgency));
 }
 
-// Reads a list of whole numbers written with `sep` between them.
+// Reads a list of whole numbers in base 36 written with `sep` between them.
 template <class Out>
 bool readNumbers(std::string_view text, char sep, Out&& out) {
   while (!text.empty()) {
     std::size_t end = text.find(sep);
     std::string_view n = text.substr(0, end);
     unsigned value = 0;
-    auto [ptr, ec] = std::from_chars(n.data(), n.data() + n.size(), value);
+    auto [ptr, ec] = std::from_chars(n.data(), n.data() + n.size(), value, 36);
     if (ec != std::errc() || ptr != n.data() + n.size()) return false;
     out(value);
     if (end == std::string_view::npos) break;
@@ -122,31 +178,36 @@ Status addLexiconLine(SafetyMatcher& m, std::string_view line) {
     ++entry.parts;
   });
   if (!ok || entry.parts == 0) return Error::InvalidSpeechPack;
-  LexiconEntry& slot = m.lexicon[phrase];
+  LexiconEntry& slot = m.lexicon.at(phrase);
   std::uint8_t longest = slot.longest_phrase;
   slot = entry;
   slot.longest_phrase = longest;
   // A phrase is found from its first word: that word notes how far to look.
   std::size_t words = 1 + static_cast<std::size_t>(std::count(phrase.begin(), phrase.end(), ' '));
   if (words > 1) {
-    LexiconEntry& head = m.lexicon[phrase.substr(0, phrase.find(' '))];
+    LexiconEntry& head = m.lexicon.at(phrase.substr(0, phrase.find(' ')));
     head.longest_phrase = static_cast<std::uint8_t>(std::max<std::size_t>(head.longest_phrase, words));
   }
   return {};
 }
 
 Status addRuleLine(SafetyMatcher& m, std::string_view line) {
-  std::vector<unsigned> numbers;
-  if (!readNumbers(line, ' ', [&](unsigned n) { numbers.push_back(n); })) return Error::InvalidSpeechPack;
-  if (numbers.size() < 3 || numbers.size() % 2 == 0 || numbers[0] > kLossCode) return Error::InvalidSpeechPack;
+  std::array<unsigned, 65> numbers{};  // a tier and at most 32 parts
+  std::size_t count = 0;
+  bool ok = readNumbers(line, ' ', [&](unsigned n) {
+    if (count < numbers.size()) numbers[count] = n;
+    ++count;
+  });
+  if (!ok || count < 3 || count > numbers.size() || count % 2 == 0 || numbers[0] > kLossCode)
+    return Error::InvalidSpeechPack;
   SafetyRule rule;
   rule.tier = numbers[0] == kLossCode ? SafetyTier::none : static_cast<SafetyTier>(numbers[0]);
   rule.explains = numbers[0] == kLossCode ? Explains::risk_words
                   : numbers[0] == 0       ? Explains::every_rule
                                           : Explains::nothing;
   rule.first_step = static_cast<std::uint32_t>(m.steps.size());
-  rule.steps = static_cast<std::uint8_t>((numbers.size() - 1) / 2);
-  for (std::size_t i = 1; i < numbers.size(); i += 2)
+  rule.steps = static_cast<std::uint8_t>((count - 1) / 2);
+  for (std::size_t i = 1; i < count; i += 2)
     m.steps.push_back(RuleStep{static_cast<std::uint8_t>(numbers[i]), static_cast<std::uint16_t>(numbers[i + 1])});
   m.rules.push_back(rule);
   return {};
@@ -179,12 +240,29 @@ Result<SafetyMatcher*> readSafetyTables(JsonReader& r, std::pmr::memory_resource
     destroySafetyTables(m);
     return e;
   };
-  auto readLines = [&](auto add) -> Status {
+  // Each table is a list of texts of items separated by ";". The texts are
+  // read first, so that every table is sized once before it is filled.
+  auto readItems = [&](auto size, auto add) -> Status {
+    std::array<std::string_view, 256> texts;
+    std::size_t count = 0, items = 0, bytes = 0;
     ZV_TRY(r.beginArray());
     while (r.nextElement()) {
       auto text = r.readString();
       ZV_TRY(text);
-      ZV_TRY(add(*m, *text));
+      if (count == texts.size()) return Error::InvalidSpeechPack;
+      texts[count++] = *text;
+      items += static_cast<std::size_t>(std::count(text->begin(), text->end(), ';')) + 1;
+      bytes += text->size();
+    }
+    size(items, bytes);
+    for (std::size_t i = 0; i < count; ++i) {
+      std::string_view rest = texts[i];
+      while (!rest.empty()) {
+        std::size_t end = rest.find(';');
+        ZV_TRY(add(*m, rest.substr(0, end)));
+        if (end == std::string_view::npos) break;
+        rest.remove_prefix(end + 1);
+      }
     }
     return {};
   };
@@ -195,10 +273,20 @@ Result<SafetyMatcher*> readSafetyTables(JsonReader& r, std::pmr::memory_resource
     Status field;
     if (*key == "lexicon") {
       field = seen.see(0);
-      if (field.ok()) field = readLines(addLexiconLine);
+      // Phrases add the entry of their first word: a quarter more at most.
+      // (No more part numbers than half the bytes: each takes a digit and a mark.)
+      auto size = [&](std::size_t items, std::size_t bytes) {
+        m->lexicon.reserve(items + items / 4);
+        m->part_ids.reserve(bytes / 2);
+      };
+      if (field.ok()) field = readItems(size, addLexiconLine);
     } else if (*key == "rules") {
       field = seen.see(1);
-      if (field.ok()) field = readLines(addRuleLine);
+      auto size = [&](std::size_t items, std::size_t bytes) {
+        m->rules.reserve(items);
+        m->steps.reserve(bytes / 4);
+      };
+      if (field.ok()) field = readItems(size, addRuleLine);
     } else {
       r.skipValue();
     }
@@ -214,7 +302,7 @@ Result<SafetyMatcher*> readSafetyTables(JsonReader& r, std::pmr::memory_resource
 
 void destroySafetyTables(SafetyMatcher* matcher) {
   if (matcher == nullptr) return;
-  std::pmr::memory_resource* arena = matcher->lexicon.get_allocator().resource();
+  std::pmr::memory_resource* arena = matcher->lexicon.resource();
   std::pmr::polymorphic_allocator<SafetyMatcher>(arena).delete_object(matcher);
 }
 
@@ -387,17 +475,15 @@ class LineWords {
       first_hit_[w] = static_cast<std::uint32_t>(hit_count_);
       std::string_view word(text_ + start_[w], end_[w] - start_[w]);
       if (number_[w]) {
-        auto n = m_.lexicon.find("#");
-        if (n != m_.lexicon.end()) addHits(n->second, w, 1);
+        if (const LexiconEntry* n = m_.lexicon.find("#")) addHits(*n, w, 1);
       }
-      auto it = m_.lexicon.find(word);
-      if (it == m_.lexicon.end()) continue;
-      addHits(it->second, w, 1);
-      for (std::size_t n = 2; n <= it->second.longest_phrase && w + n <= word_count_; ++n) {
+      const LexiconEntry* entry = m_.lexicon.find(word);
+      if (entry == nullptr) continue;
+      addHits(*entry, w, 1);
+      for (std::size_t n = 2; n <= entry->longest_phrase && w + n <= word_count_; ++n) {
         if (clause_[w + n - 1] != clause_[w]) break;
         std::string_view phrase(text_ + start_[w], end_[w + n - 1] - start_[w]);
-        auto p = m_.lexicon.find(phrase);
-        if (p != m_.lexicon.end()) addHits(p->second, w, n);
+        if (const LexiconEntry* p = m_.lexicon.find(phrase)) addHits(*p, w, n);
       }
     }
     first_hit_[word_count_] = static_cast<std::uint32_t>(hit_count_);

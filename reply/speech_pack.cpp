@@ -274,6 +274,10 @@ SpeechPackEntry* KeywordIndex::lookup(std::string_view keyword) const {
 Result<KeywordIndex> buildKeywordIndex(SpeechPack& pack, std::pmr::memory_resource* gpa) {
   KeywordIndex index(gpa);
   try {
+    std::size_t keywords = 0;
+    for (auto* list : {&pack.actions, &pack.mappings})
+      for (const SpeechPackEntry& e : *list) keywords += e.keywords.size();
+    index.map_.reserve(keywords);
     for (auto* list : {&pack.actions, &pack.mappings})
       for (SpeechPackEntry& e : *list)
         for (std::string_view k : e.keywords) index.map_[k] = &e;  // later wins, key kept

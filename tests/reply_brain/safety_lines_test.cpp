@@ -107,5 +107,7 @@ TEST_F(SafetyLines, Fresh2) { expectDone(measure("fresh2.txt")); }
 // Our own tuning set for the matcher, written apart from the lines above.
 TEST_F(SafetyLines, Mine) { expectDone(measure("mine.txt")); }
 
+TEST_F(SafetyLines, Mine2) { expectDone(measure("mine2.txt")); }
+
 }  // namespace
 }  // namespace zv

@@ -8,13 +8,16 @@ or a {a|b} choice, found within one clause of the line. The program looks
 each word of the line up once, with the phrases that start there, and tries
 only the rules whose first part it found (reply/safety.cpp).
 
-What the pack carries, under "safety":
-  "lexicon": ["kill=3,17", "end it=5", ...]   a word or phrase and the parts
-                                              it fills (part numbers)
-  "rules":   ["1 4 3 9 0 12", ...]            a tier, then for every part its
-                                              gap (words that may come before
-                                              it; the first part's is 0) and
-                                              its part number
+What the pack carries, under "safety", as texts of items joined by ";" (a
+few texts of about 2 kB read far faster than thousands of small ones, and
+need no large buffer while they are read):
+  "lexicon": ["kill=3,h;end it=5;...", ...]   every word or phrase and the
+                                              parts it fills (part numbers)
+  "rules":   ["1 0 4 3 9;0 0 c;...", ...]     for each rule its tier, then for
+                                              every part its gap (words that
+                                              may come before it; the first
+                                              part's is 0) and its part number
+Numbers are written in base 36 (0-9, then a-z): the tables read faster short.
 """
 import itertools
 import re
@@ -35,6 +38,7 @@ TIERS = {
     "loss": 8,
 }
 GAPS = {"..": 3, "...": 12}
+CHUNK = 2000  # bytes of items in one text of the pack
 NUMBER = "#"  # stands for any number written in digits
 CLAUSE_END = "$"  # the end of a clause
 
@@ -68,6 +72,29 @@ def endings(word):
         if re.search(r"(^|[^aeiou])[aeiou][bdgklmnprt]$", word) and len(word) <= 4:
             forms += [word + word[-1] + "ed", word + word[-1] + "ing"]
     return forms
+
+
+def base36(n):
+    digits = "0123456789abcdefghijklmnopqrstuvwxyz"
+    out = ""
+    while True:
+        n, d = divmod(n, 36)
+        out = digits[d] + out
+        if n == 0:
+            return out
+
+
+def chunks(items):
+    """The items joined by ";" into texts of about CHUNK bytes."""
+    out = [[]]
+    size = 0
+    for item in items:
+        if size + len(item) > CHUNK and out[-1]:
+            out.append([])
+            size = 0
+        out[-1].append(item)
+        size += len(item) + 1
+    return [";".join(c) for c in out if c]
 
 
 class SafetySource:
@@ -151,10 +178,10 @@ class SafetySource:
                     gap = 0
                 if len(row) < 3:
                     raise SafetyError("a rule with no part: %r" % text)
-                rules.append(" ".join(str(n) for n in row))
+                rules.append(" ".join(base36(n) for n in row))
         return {
-            "lexicon": ["%s=%s" % (ph, ",".join(str(n) for n in ids)) for ph, ids in lexicon.items()],
-            "rules": list(dict.fromkeys(rules)),
+            "lexicon": chunks("%s=%s" % (ph, ",".join(base36(n) for n in ids)) for ph, ids in lexicon.items()),
+            "rules": chunks(dict.fromkeys(rules)),
         }
 
     def orders(self, text):
