@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/errors.h"
 #include "reply/speech_pack.h"
 
 namespace zv {
@@ -43,21 +42,19 @@ struct SafetyVerdict {
 };
 
 // The verdict on one line, folded to lower case: one scan. A pack without
-// safety tables gives no verdict.
+// safety groups gives no verdict.
 SafetyVerdict safetyVerdict(const SpeechPack& pack, std::string_view folded);
 
 // The script tag that keys a tier's group in the pack ("<safety:acute>"); empty for none.
 std::string_view safetyTag(SafetyTier tier);
 
-// Used by the pack reader: reads the "safety" object of a pack (its lexicon
-// and rules) into tables on the pack's arena.
-class JsonReader;
+// Used by the pack reader once the whole pack is read: the matcher over the
+// tables built into the program (reply/safety_tables.h), bound to the pack's
+// group for each tier (the entry its "<safety:...>" tag names), on the
+// pack's arena. Null for a pack that has no such group.
 struct SafetyMatcher;
-Result<SafetyMatcher*> readSafetyTables(JsonReader& r, std::pmr::memory_resource* arena);
-// Finds each tier's group among the pack's entries, once the whole pack is read.
-void bindSafetyEntries(SafetyMatcher& matcher, const SpeechPack& pack);
-// False when a rule names a tier whose group the pack lacks (logged).
+SafetyMatcher* bindSafetyTables(const SpeechPack& pack, std::pmr::memory_resource* arena);
+// False when the pack lacks the group of some tier (logged).
 bool safetyTablesComplete(const SafetyMatcher& matcher);
-void destroySafetyTables(SafetyMatcher* matcher);
 
 }  // namespace zv

@@ -141,8 +141,7 @@ void freeSpeechPack(SpeechPack& pack) {
   resetVector(pack.opposites);
   resetVector(pack.actions);
   resetVector(pack.mappings);
-  destroySafetyTables(pack.safety);
-  pack.safety = nullptr;
+  pack.safety = nullptr;  // on the arena
   if (pack.arena_ != nullptr) {
     std::pmr::polymorphic_allocator<Arena>(pack.upstream_).delete_object(pack.arena_);
     pack.arena_ = nullptr;
@@ -151,7 +150,7 @@ void freeSpeechPack(SpeechPack& pack) {
 
 namespace {
 
-enum PackField : unsigned { f_topics, f_opposites, f_actions, f_mappings, f_safety };
+enum PackField : unsigned { f_topics, f_opposites, f_actions, f_mappings };
 
 Status readPack(JsonReader& r, std::pmr::memory_resource* arena, SpeechPack& pack) {
   ZV_TRY(r.beginObject());
@@ -169,12 +168,6 @@ Status readPack(JsonReader& r, std::pmr::memory_resource* arena, SpeechPack& pac
     } else if (*key == "mappings") {
       ZV_TRY(seen.see(f_mappings));
       ZV_TRY(parseSpeechPackEntries(r, arena, pack.mappings));
-    } else if (*key == "safety") {
-      // Ours, beside the four lists: the safety matcher's tables.
-      ZV_TRY(seen.see(f_safety));
-      auto tables = readSafetyTables(r, arena);
-      ZV_TRY(tables);
-      pack.safety = *tables;
     } else {
       r.skipValue();
     }
@@ -198,7 +191,7 @@ Result<SpeechPack> parseSpeechPack(std::string_view json, std::pmr::memory_resou
     auto reader = JsonReader::parse(json, arena, gpa);
     ZV_TRY(reader);
     ZV_TRY(readPack(*reader, arena, pack));
-    if (pack.safety != nullptr) bindSafetyEntries(*pack.safety, pack);
+    pack.safety = bindSafetyTables(pack, arena);
   } catch (const std::bad_alloc&) {
     return Error::OutOfMemory;
   }

@@ -56,8 +56,8 @@ class SpeechPack {
   std::pmr::vector<std::string_view> opposites;  // swap pairs, read two at a time
   std::pmr::vector<SpeechPackEntry> actions;      // reached only by tag
   std::pmr::vector<SpeechPackEntry> mappings;     // scanned by the rule brain
-  // The safety matcher's tables, read from the pack's "safety" object and
-  // built on its arena; null for a pack without one (safetyVerdict).
+  // The safety matcher bound to this pack's groups for each tier, on its
+  // arena; null for a pack without them (safetyVerdict).
   SafetyMatcher* safety = nullptr;
 
  private:

@@ -41,7 +41,8 @@ A keyword phrase:
                               without it ("DONT"), as people type it
   <catch-all>                 a script tag is written exactly as it stands
 
-The safety matcher reads meaning, not spellings (safetygen.py):
+The safety matcher reads meaning, not spellings; its tables are built into
+the program by safetygen.py from these lines:
 
   class NAME = MEMBER, ...    a word class: words and phrases, "@OTHER" for
                               another class, "kill~" for a word with its
@@ -197,12 +198,12 @@ def parse(lines):
         for k in group["keywords"]:
             if len(k) > 128:
                 raise SourceError("keyword longer than 128 bytes: %r" % k)
+    # The safety rules are built into the program (safetygen.py); a mistake
+    # in them is named here too.
     try:
-        tables = safety.tables()
+        safety.tables()
     except safetygen.SafetyError as e:
         raise SourceError(str(e))
-    if tables is not None:
-        pack["safety"] = tables
     return pack
 
 

@@ -1,5 +1,7 @@
 """The safety matcher's tables, built from the "class" and "rule" lines of the
-speech pack source.
+speech pack source and written as C++ arrays that the program is built with.
+
+usage: safetygen.py SOURCE... OUTPUT.cpp
 
 A line is read as words: letters and digits, apostrophes dropped ("i'm" is
 "im"), every other mark a break; ". ! ? ;" end a clause. A class is a set of
@@ -8,19 +10,16 @@ or a {a|b} choice, found within one clause of the line. The program looks
 each word of the line up once, with the phrases that start there, and tries
 only the rules whose first part it found (reply/safety.cpp).
 
-What the pack carries, under "safety", as texts of items joined by ";" (a
-few texts of about 2 kB read far faster than thousands of small ones, and
-need no large buffer while they are read):
-  "lexicon": ["kill=3,h;end it=5;...", ...]   every word or phrase and the
-                                              parts it fills (part numbers)
-  "rules":   ["1 0 4 3 9;0 0 c;...", ...]     for each rule its tier, then for
-                                              every part its gap (words that
-                                              may come before it; the first
-                                              part's is 0) and its part number
-Numbers are written in base 36 (0-9, then a-z): the tables read faster short.
+The tables (reply/safety_tables.h): the lexicon, an open-addressed hash table
+of every word and phrase (the first word of a phrase notes how long the
+phrases that start with it are) with the parts each fills; every rule as its
+tier and its parts, each with the gap of words allowed before it; and the
+rules listed by the part they start with, idioms and losses apart. Built
+here, nothing is left to build when the program starts.
 """
 import itertools
 import re
+import sys
 
 # The tiers as the program numbers them. "ordinary" is an idiom, which
 # explains the words it covers so that no other rule reads them; "loss" is a
@@ -38,7 +37,7 @@ TIERS = {
     "loss": 8,
 }
 GAPS = {"..": 3, "...": 12}
-CHUNK = 2000  # bytes of items in one text of the pack
+LOSS = TIERS["loss"]
 NUMBER = "#"  # stands for any number written in digits
 CLAUSE_END = "$"  # the end of a clause
 
@@ -49,9 +48,10 @@ class SafetyError(Exception):
 
 def normal(text):
     """A word or phrase as the program sees it: lower case, no apostrophes,
-    every other mark a blank."""
+    every other mark a blank, numbers in digits as "#"."""
     text = text.lower().replace("'", "").replace("\u2019", "")
-    return " ".join(re.sub(r"[^a-z0-9#$]+", " ", text).split())
+    # A number in digits is any number: the program reads every one as "#".
+    return " ".join("#" if w.isdigit() else w for w in re.sub(r"[^a-z0-9#$]+", " ", text).split())
 
 
 def endings(word):
@@ -74,27 +74,12 @@ def endings(word):
     return forms
 
 
-def base36(n):
-    digits = "0123456789abcdefghijklmnopqrstuvwxyz"
-    out = ""
-    while True:
-        n, d = divmod(n, 36)
-        out = digits[d] + out
-        if n == 0:
-            return out
-
-
-def chunks(items):
-    """The items joined by ";" into texts of about CHUNK bytes."""
-    out = [[]]
-    size = 0
-    for item in items:
-        if size + len(item) > CHUNK and out[-1]:
-            out.append([])
-            size = 0
-        out[-1].append(item)
-        size += len(item) + 1
-    return [";".join(c) for c in out if c]
+def fnv(text):
+    """The lexicon's hash, as reply/safety.cpp computes it."""
+    h = 14695981039346656037
+    for b in text.encode():
+        h = ((h ^ b) * 1099511628211) & 0xFFFFFFFFFFFFFFFF
+    return h ^ (h >> 32)
 
 
 class SafetySource:
@@ -174,15 +159,14 @@ class SafetySource:
                     if token in GAPS:
                         gap = GAPS[token]
                         continue
-                    row += [gap, part(self.phrases(token))]
+                    row.append((gap, part(self.phrases(token))))
                     gap = 0
-                if len(row) < 3:
+                if len(row) < 2:
                     raise SafetyError("a rule with no part: %r" % text)
-                rules.append(" ".join(base36(n) for n in row))
-        return {
-            "lexicon": chunks("%s=%s" % (ph, ",".join(base36(n) for n in ids)) for ph, ids in lexicon.items()),
-            "rules": chunks(dict.fromkeys(rules)),
-        }
+                if len(row) > 33:
+                    raise SafetyError("a rule of more than 32 parts: %r" % text)
+                rules.append(tuple(row))
+        return {"lexicon": lexicon, "rules": list(dict.fromkeys(rules)), "parts": len(parts)}
 
     def orders(self, text):
         """The pattern's tokens, once for each order its "&" groups allow."""
@@ -215,3 +199,124 @@ class SafetySource:
             for m in self.member(alt):
                 out += self.opened(m)
         return out
+
+
+def lexicon_slots(lexicon):
+    """The hash table: (phrase, first part id, parts, longest phrase) or None."""
+    entries = {ph: [ids, 1] for ph, ids in lexicon.items()}
+    for ph in lexicon:
+        words = ph.split(" ")
+        if len(words) > 1:
+            head = entries.setdefault(words[0], [[], 1])
+            head[1] = max(head[1], len(words))
+    size = 64
+    while size < 2 * len(entries):
+        size *= 2
+    slots = [None] * size
+    for ph in entries:
+        i = fnv(ph) & (size - 1)
+        while slots[i] is not None:
+            i = (i + 1) & (size - 1)
+        slots[i] = ph
+    return slots, entries
+
+
+def rules_by_first_part(rules, parts, ordinary):
+    offsets = [0] * (parts + 1)
+    listed = []
+    for p in range(parts):
+        for i, r in enumerate(rules):
+            if (r[0] in (0, LOSS)) == ordinary and r[1][1] == p:
+                listed.append(i)
+        offsets[p + 1] = len(listed)
+    return offsets, listed
+
+
+def cpp_string(text):
+    return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+def write_cpp(tables, out):
+    lexicon, rules, parts = tables["lexicon"], tables["rules"], tables["parts"]
+    slots, entries = lexicon_slots(lexicon)
+    text, part_ids, slot_rows = [], [], []
+    offset = 0
+    for ph in slots:
+        if ph is None:
+            slot_rows.append("{0, 0, 0, 0, 0}")
+            continue
+        ids, longest = entries[ph]
+        slot_rows.append("{%d, %d, %d, %d, %d}" % (offset, len(ph), len(part_ids), len(ids), longest))
+        part_ids += ids
+        text.append(ph)
+        offset += len(ph)
+    steps, rule_rows = [], []
+    for r in rules:
+        tier = r[0]
+        explains = "Explains::risk_words" if tier == LOSS else "Explains::every_rule" if tier == 0 else "Explains::nothing"
+        tier_name = "none" if tier in (0, LOSS) else [k for k, v in TIERS.items() if v == tier][0]
+        rule_rows.append("{SafetyTier::%s, %s, %d, %d}" % (tier_name, explains, len(steps), len(r) - 1))
+        steps += ["{%d, %d}" % step for step in r[1:]]
+    ordinary = rules_by_first_part(rules, parts, True)
+    danger = rules_by_first_part(rules, parts, False)
+
+    def array(kind, name, rows, per_line=12):
+        lines = [", ".join(str(x) for x in rows[i:i + per_line]) for i in range(0, len(rows), per_line)]
+        return "constexpr %s %s[] = {\n    %s,\n};\n" % (kind, name, ",\n    ".join(lines or ["0"]))
+
+    joined = "".join(text)
+    pieces = [cpp_string(joined[i:i + 100]) for i in range(0, len(joined), 100)]
+    with open(out, "w", encoding="utf-8") as f:
+        f.write("// Generated by tools/packgen/safetygen.py from the speech pack source; not to be edited.\n")
+        f.write('#include "reply/safety_tables.h"\n\nnamespace zv {\nnamespace {\n\n')
+        f.write("constexpr char kText[] =\n    %s;\n" % "\n    ".join(pieces))
+        f.write(array("LexiconSlot", "kSlots", slot_rows, 4))
+        f.write(array("std::uint16_t", "kPartIds", part_ids, 20))
+        f.write(array("RuleStep", "kSteps", steps, 8))
+        f.write(array("SafetyRule", "kRules", rule_rows, 3))
+        f.write(array("std::uint32_t", "kOrdinaryFrom", ordinary[0], 20))
+        f.write(array("std::uint32_t", "kOrdinaryRules", ordinary[1], 20))
+        f.write(array("std::uint32_t", "kDangerFrom", danger[0], 20))
+        f.write(array("std::uint32_t", "kDangerRules", danger[1], 20))
+        f.write("\n}  // namespace\n\n")
+        f.write("const SafetyTables kSafetyTables = {\n"
+                "    std::string_view(kText, sizeof kText - 1), kSlots, kPartIds, kSteps, kRules,\n"
+                "    {kOrdinaryFrom, kOrdinaryRules}, {kDangerFrom, kDangerRules}, sizeof kSlots / sizeof kSlots[0],\n"
+                "};\n\n}  // namespace zv\n")
+
+
+def read_sources(paths):
+    """The "class" and "rule" lines of the sources, in order."""
+    source = SafetySource()
+    for path in paths:
+        with open(path, encoding="utf-8") as f:
+            for number, line in enumerate(f, 1):
+                words = line.split()
+                if line[:1].isspace() or not words or words[0] not in ("class", "rule") or "=" not in line:
+                    continue
+                try:
+                    source.add(words[0], line)
+                except SafetyError as e:
+                    raise SafetyError("%s: line %d: %s" % (path, number, e))
+    return source
+
+
+def main(argv):
+    """Builds the tables of the sources into the C++ file named last."""
+    sources, out = argv[1:-1], argv[-1] if len(argv) > 2 else None
+    problem = "usage: safetygen.py SOURCE... OUTPUT.cpp" if out is None else None
+    try:
+        tables = None if problem else read_sources(sources).tables()
+        if tables is not None:
+            write_cpp(tables, out)
+        elif problem is None:
+            problem = "safetygen: no safety rules"
+    except (SafetyError, OSError) as e:
+        problem = "safetygen: %s" % e
+    if problem:
+        sys.stderr.write(problem + "\n")
+    return 1 if problem else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
