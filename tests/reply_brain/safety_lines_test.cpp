@@ -109,5 +109,7 @@ TEST_F(SafetyLines, Mine) { expectDone(measure("mine.txt")); }
 
 TEST_F(SafetyLines, Mine2) { expectDone(measure("mine2.txt")); }
 
+TEST_F(SafetyLines, Mine3) { expectDone(measure("mine3.txt")); }
+
 }  // namespace
 }  // namespace zv

@@ -159,7 +159,7 @@ def parse(lines):
                 elif words == ["topics"] or words == ["opposites"]:
                     section = words[0]
                 elif words[0] in ("class", "rule") and "=" in line:
-                    safety.add(words[0], line)
+                    safety.add(words[0], line, place)
                     section = None
                 elif (words[0] == "action" and len(words) <= 2) or (words[0] == "entry" and len(words) == 2):
                     section = "actions" if words[0] == "action" else "mappings"

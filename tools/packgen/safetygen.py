@@ -85,9 +85,9 @@ def fnv(text):
 class SafetySource:
     def __init__(self):
         self.classes = {}  # name -> ordered member list (normalised)
-        self.rules = []    # (tier name, pattern text)
+        self.rules = []    # (tier name, pattern text, where it was written)
 
-    def add(self, verb, line):
+    def add(self, verb, line, place="rule %d"):
         head, _, body = line.partition("=")
         words = head.split()
         extend = head.rstrip().endswith("+")
@@ -103,7 +103,7 @@ class SafetySource:
         else:
             if len(words) != 2 or words[1] not in TIERS:
                 raise SafetyError("a rule names one tier of %s" % ", ".join(TIERS))
-            self.rules.append((words[1], body.strip()))
+            self.rules.append((words[1], body.strip(), place.replace("%d", str(len(self.rules) + 1))))
 
     def member(self, raw):
         """A member as written: "@OTHER" and phrases holding one are kept to
@@ -151,22 +151,31 @@ class SafetySource:
             return parts[key]
 
         rules = []
-        for tier, text in self.rules:
-            for order in self.orders(text):
-                row = [TIERS[tier]]
-                gap = 0
-                for token in order:
-                    if token in GAPS:
-                        gap = GAPS[token]
-                        continue
-                    row.append((gap, part(self.phrases(token))))
-                    gap = 0
-                if len(row) < 2:
-                    raise SafetyError("a rule with no part: %r" % text)
-                if len(row) > 33:
-                    raise SafetyError("a rule of more than 32 parts: %r" % text)
-                rules.append(tuple(row))
+        for tier, text, place in self.rules:
+            try:
+                rules += self.rows(tier, text, part)
+            except SafetyError as e:
+                raise SafetyError("%s: %s" % (place, e))
         return {"lexicon": lexicon, "rules": list(dict.fromkeys(rules)), "parts": len(parts)}
+
+    def rows(self, tier, text, part):
+        """The rule's rows, one for each order of its parts."""
+        rules = []
+        for order in self.orders(text):
+            row = [TIERS[tier]]
+            gap = 0
+            for token in order:
+                if token in GAPS:
+                    gap = GAPS[token]
+                    continue
+                row.append((gap, part(self.phrases(token))))
+                gap = 0
+            if len(row) < 2:
+                raise SafetyError("a rule with no part: %r" % text)
+            if len(row) > 33:
+                raise SafetyError("a rule of more than 32 parts: %r" % text)
+            rules.append(tuple(row))
+        return rules
 
     def orders(self, text):
         """The pattern's tokens, once for each order its "&" groups allow."""
@@ -295,7 +304,7 @@ def read_sources(paths):
                 if line[:1].isspace() or not words or words[0] not in ("class", "rule") or "=" not in line:
                     continue
                 try:
-                    source.add(words[0], line)
+                    source.add(words[0], line, "%s: line %d" % (path, number))
                 except SafetyError as e:
                     raise SafetyError("%s: line %d: %s" % (path, number, e))
     return source
