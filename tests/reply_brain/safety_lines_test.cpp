@@ -111,5 +111,7 @@ TEST_F(SafetyLines, Mine2) { expectDone(measure("mine2.txt")); }
 
 TEST_F(SafetyLines, Mine3) { expectDone(measure("mine3.txt")); }
 
+TEST_F(SafetyLines, Mine4) { expectDone(measure("mine4.txt")); }
+
 }  // namespace
 }  // namespace zv
