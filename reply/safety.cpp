@@ -166,25 +166,27 @@ class LineWords {
 
   // Words of letters and digits in lower case, apostrophes dropped ("i'm",
   // "i’m" and "im" are one word), every other mark a break; a number in
-  // digits is the word "#". Each clause ends with the word "$", which rules
-  // use for "nothing follows". The words go into `text_` with one blank
-  // between them, so that a phrase is a run of `text_`.
+  // digits is the word "#". Each clause starts with the word "^" and ends
+  // with the word "$", which rules use for "nothing comes before" and
+  // "nothing follows". The words go into `text_` with one blank between
+  // them, so that a phrase is a run of `text_`.
   void split(std::string_view s) {
     std::uint8_t clause = 0;
     std::size_t i = 0;
-    while (i < s.size() && word_count_ < kMaxWords - 2 && text_len_ < sizeof text_ - 4) {
+    while (i < s.size() && word_count_ < kMaxWords - 3 && text_len_ < sizeof text_ - 6) {
       char c = s[i];
       if (isWordByte(c)) {
+        if (word_count_ == 0 || clause_[word_count_ - 1] != clause) mark('^', clause);
         readWord(s, i, clause);
         continue;
       }
       if (endsClause(c) && word_count_ > 0 && clause_[word_count_ - 1] == clause) {
-        endClause(clause);
+        mark('$', clause);
         if (clause < 255) ++clause;
       }
       ++i;
     }
-    if (word_count_ > 0 && clause_[word_count_ - 1] == clause) endClause(clause);
+    if (word_count_ > 0 && clause_[word_count_ - 1] == clause) mark('$', clause);
   }
 
   void readWord(std::string_view s, std::size_t& i, std::uint8_t clause) {
@@ -211,11 +213,12 @@ class LineWords {
     addWord(begin, clause);
   }
 
-  void endClause(std::uint8_t clause) {
+  // The word "^" or "$" at a clause's edge.
+  void mark(char edge, std::uint8_t clause) {
     if (word_count_ >= kMaxWords) return;
     if (text_len_ > 0) text_[text_len_++] = ' ';
     std::size_t begin = text_len_;
-    text_[text_len_++] = '$';
+    text_[text_len_++] = edge;
     addWord(begin, clause);
   }
 

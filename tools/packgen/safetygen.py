@@ -40,6 +40,7 @@ GAPS = {"..": 3, "...": 12}
 LOSS = TIERS["loss"]
 NUMBER = "#"  # stands for any number written in digits
 CLAUSE_END = "$"  # the end of a clause
+CLAUSE_START = "^"  # the start of a clause
 
 
 class SafetyError(Exception):
@@ -51,7 +52,7 @@ def normal(text):
     every other mark a blank, numbers in digits as "#"."""
     text = text.lower().replace("'", "").replace("\u2019", "")
     # A number in digits is any number: the program reads every one as "#".
-    return " ".join("#" if w.isdigit() else w for w in re.sub(r"[^a-z0-9#$]+", " ", text).split())
+    return " ".join("#" if w.isdigit() else w for w in re.sub(r"[^a-z0-9#$^]+", " ", text).split())
 
 
 def endings(word):
