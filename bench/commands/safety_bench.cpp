@@ -76,7 +76,8 @@ double timeLoad(const char* path) {
 double timeStep(zv::AppState& app, const std::vector<std::string>& lines) {
   zv::bindRuleBrain(&app.speech_pack, &app.memory);
   zv::ReplyContext context;
-  context.random = [](int min, int) { return min; };
+  // Draws walk through every value in turn, so a new background is always found.
+  context.random = [draws = 0](int min, int max) mutable { return min + draws++ % (max - min + 1); };
   double start = cpuSeconds();
   for (const std::string& line : lines) {
     std::memcpy(app.committed.data(), line.data(), line.size());
