@@ -373,7 +373,7 @@ bool isSafetyEntry(const SpeechPackEntry& entry) { return entry.rank >= kSafetyR
 
 bool answersForSafety(const SpeechPack& pack, std::string_view input) {
   if (pack.safety != nullptr) return static_cast<bool>(safetyVerdict(pack, input));
-  // A pack without safety tables names its safety groups by keywords, like
+  // A pack without tagged safety groups names them by keywords, like
   // any other group. Nothing after the last of them can be one, and a line
   // that no keyword up to there answers is answered by none of them.
   std::size_t end = pack.mappings.size();

@@ -63,7 +63,7 @@ bool isSafetyEntry(const SpeechPackEntry& entry);
 const SpeechPackEntry* answeringEntry(const SpeechPack& pack, std::string_view input);
 
 // Whether `input` has a safety verdict (reply/safety.h). For a pack without
-// safety tables: whether the entry the rule brain would pick is a safety
+// safety groups (tagged "<safety:...>"): whether the entry the rule brain would pick is a safety
 // entry (the same answer as answeringEntry and isSafetyEntry, for less work).
 bool answersForSafety(const SpeechPack& pack, std::string_view input);
 

@@ -5,8 +5,9 @@
 // order or with words between them within one clause, name the tier. Idioms
 // and losses ("kill time", "my plants keep dying", "my nan died") explain
 // the words they cover, and only those: a disclosure in the same line still
-// counts. The tables come with the speech pack (generated from our readable
-// source by tools/packgen) and are built once when the pack is read.
+// counts. The tables are generated at build time from the speech pack's
+// readable source (tools/packgen/safetygen.py) into the program; the texts
+// that answer each tier stay in the pack, bound to the tables when it is read.
 #pragma once
 
 #include <cstdint>
