@@ -107,7 +107,7 @@ TEST(KeywordScan, OurPackPicksWhatAPlainSearchPicks) {
   EXPECT_GT(lines.size(), 500u);
 }
 
-// A pack without safety tables names its safety groups by keywords: the
+// A pack without tagged safety groups names its safety groups by keywords: the
 // question whether one answers scans only up to the last of them, and must
 // answer as the whole scan would.
 TEST(KeywordScan, APackWithoutSafetyTablesIsAskedByItsKeywords) {
