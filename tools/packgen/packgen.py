@@ -49,9 +49,10 @@ the program by safetygen.py from these lines:
                               endings (kills, killed, killing), "#" for any
                               number written in digits
   rule TIER = PATTERN         a pattern of classes, words and {a|b} choices;
-                              ".." lets up to 3 words pass between two
-                              parts, "..." any number within the clause, and
-                              "&" joins parts that may come in either order
+                              "." lets 1 word pass between two parts, ".."
+                              up to 3, "..." any number within the clause;
+                              "&" joins parts that may come in either order;
+                              "^" and "$" are the start and end of a clause
 """
 import itertools
 import json

@@ -36,7 +36,7 @@ TIERS = {
     "someone_in_danger": 7,
     "loss": 8,
 }
-GAPS = {"..": 3, "...": 12}
+GAPS = {".": 1, "..": 3, "...": 12}
 LOSS = TIERS["loss"]
 NUMBER = "#"  # stands for any number written in digits
 CLAUSE_END = "$"  # the end of a clause
