@@ -7,7 +7,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/alloc.h"
 #include "core/log.h"
+#include "reply/safety.h"
 #include "reply/speech_pack.h"
 
 namespace zv {
@@ -56,6 +58,9 @@ Status checkPack(const SpeechPack& pack, std::pmr::memory_resource* mem) {
   std::pmr::vector<EntryRef> all(mem);
   for (std::size_t i = 0; i < pack.actions.size(); ++i) all.push_back({"actions", i, &pack.actions[i]});
   for (std::size_t i = 0; i < pack.mappings.size(); ++i) all.push_back({"mappings", i, &pack.mappings[i]});
+  std::size_t keywords = 0;
+  for (const EntryRef& ref : all) keywords += ref.entry->keywords.size();
+  named.reserve(keywords);
   for (const EntryRef& ref : all)
     for (std::string_view k : ref.entry->keywords) named.insert_or_assign(k, ref);
 
@@ -80,6 +85,7 @@ Status checkPack(const SpeechPack& pack, std::pmr::memory_resource* mem) {
       return Error::InvalidSpeechPack;
     }
   }
+  if (pack.safety != nullptr && !safetyTablesComplete(*pack.safety)) return Error::InvalidSpeechPack;
   const EntryRef& intro = named.at("<intro:accept>");
   if (intro.entry->reassemblies.size() > kMaxIntroTexts)
     return refuse(intro, "more than " + std::to_string(kMaxIntroTexts) + " intro texts");
@@ -90,7 +96,9 @@ Status checkPack(const SpeechPack& pack, std::pmr::memory_resource* mem) {
 
 Status validateSpeechPack(const SpeechPack& pack) {
   try {
-    return checkPack(pack, pack.upstream_ ? pack.upstream_ : std::pmr::get_default_resource());
+    // The check's tables live for the call only: one arena, freed in one piece.
+    Arena scratch(pack.upstream_ ? pack.upstream_ : std::pmr::get_default_resource());
+    return checkPack(pack, &scratch);
   } catch (const std::bad_alloc&) {
     return Error::OutOfMemory;
   }

@@ -7,6 +7,7 @@
 #include "core/alloc.h"
 #include "core/log.h"
 #include "reply/brains.h"
+#include "reply/safety.h"
 
 namespace zv {
 
@@ -184,8 +185,7 @@ struct KeywordMatch {
 // The winner among the first `count` mappings: the longest keyword of the
 // first run of equal ranks that holds any hit; on equal length the earlier
 // one stays.
-KeywordMatch scanMappings(const SpeechPack& pack, std::string_view padded, std::size_t count,
-                          MappingScan scan = MappingScan::all) {
+KeywordMatch scanMappings(const SpeechPack& pack, std::string_view padded, std::size_t count) {
   KeywordMatch best;
   const InputGrams grams(padded);
   MissMemo memo;
@@ -195,7 +195,6 @@ KeywordMatch scanMappings(const SpeechPack& pack, std::string_view padded, std::
       if (best.found) break;
       best.length = 0;
     }
-    if (scan == MappingScan::without_safety && isSafetyEntry(e)) continue;
     const auto& keywords = e.keywords;
     const bool overlap_known = e.keyword_overlap.size() == keywords.size();
     for (std::size_t j = 0; j < keywords.size(); ++j) {
@@ -312,7 +311,7 @@ std::string_view swapWord(const SpeechPack& pack, std::string_view word) {
 }
 
 Result<BrainReply> reassembleWith(SpeechPack& pack, MemoryRing& ring, std::string_view input,
-                                  std::pmr::memory_resource* alloc, MappingScan scan) {
+                                  std::pmr::memory_resource* alloc) {
   char* padded_buf = nullptr;
   std::size_t padded_len = input.size() + 2;
   try {
@@ -326,7 +325,7 @@ Result<BrainReply> reassembleWith(SpeechPack& pack, MemoryRing& ring, std::strin
   std::string_view padded(padded_buf, padded_len);
   auto release = [&] { alloc->deallocate(padded_buf, padded_len, 1); };
 
-  KeywordMatch match = scanMappings(pack, padded, pack.mappings.size(), scan);
+  KeywordMatch match = scanMappings(pack, padded, pack.mappings.size());
   if (match.entry == nullptr) {
     release();
     return BrainReply{};
@@ -373,21 +372,34 @@ const SpeechPackEntry* answeringEntry(const SpeechPack& pack, std::string_view i
 bool isSafetyEntry(const SpeechPackEntry& entry) { return entry.rank >= kSafetyRank; }
 
 bool answersForSafety(const SpeechPack& pack, std::string_view input) {
-  // Nothing after the last safety entry can be one, and a line that no
-  // keyword up to there answers is answered by no safety entry: the scan
-  // stops there, so an ordinary line is not searched for in the whole pack
-  // before the rule brain searches it again.
+  if (pack.safety != nullptr) return static_cast<bool>(safetyVerdict(pack, input));
+  // A pack without tagged safety groups names them by keywords, like
+  // any other group. Nothing after the last of them can be one, and a line
+  // that no keyword up to there answers is answered by none of them.
   std::size_t end = pack.mappings.size();
   while (end > 0 && !isSafetyEntry(pack.mappings[end - 1])) --end;
   const SpeechPackEntry* entry = answeringAmongFirst(pack, input, end);
   return entry != nullptr && isSafetyEntry(*entry);
 }
 
+std::string_view takeSafetyText(SpeechPack& pack, const SafetyVerdict& verdict) {
+  for (auto* list : {&pack.actions, &pack.mappings}) {
+    for (SpeechPackEntry& e : *list) {
+      if (&e != verdict.entry || e.reassemblies.empty()) continue;
+      std::size_t n = e.reassemblies.size();
+      std::string_view text = e.reassemblies[e.roundRobin % n];
+      e.roundRobin = (e.roundRobin % n + 1) % n;
+      return text;
+    }
+  }
+  return {};
+}
+
 void bindRuleBrain(SpeechPack* pack, MemoryRing* ring) { bound = RuleBrainBinding{pack, ring}; }
 
 Result<BrainReply> reassemble(Io*, std::string_view input, std::pmr::memory_resource* alloc) {
   if (bound.pack == nullptr || bound.ring == nullptr) return BrainReply{};
-  return reassembleWith(*bound.pack, *bound.ring, input, alloc, MappingScan::without_safety);
+  return reassembleWith(*bound.pack, *bound.ring, input, alloc);
 }
 
 }  // namespace zv

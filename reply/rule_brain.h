@@ -43,15 +43,10 @@ struct MemoryRing {
   void clear() { count = 0; }
 };
 
-// Which mappings the keyword scan reads: all of them, or all but the safety
-// entries, for a line already found to carry no danger.
-enum class MappingScan : std::uint8_t { all, without_safety };
-
 // The rule brain on an explicit pack and ring. Errors: OutOfMemory only when
 // the padded input cannot be allocated (then nothing changes).
 Result<BrainReply> reassembleWith(SpeechPack& pack, MemoryRing& ring, std::string_view input,
-                                  std::pmr::memory_resource* alloc,
-                                  MappingScan scan = MappingScan::all);
+                                  std::pmr::memory_resource* alloc);
 
 // Mappings ranked at or above this are the safety entries: a person's
 // distress, an overdose already taken, harm to or from others, and the plain
@@ -67,17 +62,22 @@ bool isSafetyEntry(const SpeechPackEntry& entry);
 // remembered. Null when no keyword matches.
 const SpeechPackEntry* answeringEntry(const SpeechPack& pack, std::string_view input);
 
-// Whether the entry the rule brain would pick for `input` is a safety entry
-// (the same answer as answeringEntry and isSafetyEntry, for less work).
+// Whether `input` has a safety verdict (reply/safety.h). For a pack without
+// safety groups (tagged "<safety:...>"): whether the entry the rule brain would pick is a safety
+// entry (the same answer as answeringEntry and isSafetyEntry, for less work).
 bool answersForSafety(const SpeechPack& pack, std::string_view input);
+
+// The next text of the verdict's group, its cursor moved on as for any entry.
+struct SafetyVerdict;
+std::string_view takeSafetyText(SpeechPack& pack, const SafetyVerdict& verdict);
 
 // Tells `reassemble` which pack and ring the run uses (start-up, once the
 // pack is loaded; nullptrs unbind it at shutdown).
 void bindRuleBrain(SpeechPack* pack, MemoryRing* ring);
 
 // Brain 0 of `brains`: reassembleWith on the bound pack and ring. With nothing
-// bound it gives no reply. The reply stage asks a brain only about a line
-// that carries no danger, so the safety entries are not scanned again.
+// bound it gives no reply. The reply stage answers a line that carries danger
+// before any brain is asked, so the rule brain never sees one from our pack.
 Result<BrainReply> reassemble(Io* io, std::string_view input, std::pmr::memory_resource* alloc);
 
 // The echo's word swap: `word` (no blanks, without trailing punctuation)

@@ -1,8 +1,22 @@
+// The safety verdict: whether a typed line tells of danger, and how grave it
+// is. Danger is read from what the line says, not from how it is spelt: the
+// line's words are looked up once in a table of word classes (every ending of
+// a word, phrases, numbers), and short patterns of classes, found in any
+// order or with words between them within one clause, name the tier. Idioms
+// and losses ("kill time", "my plants keep dying", "my nan died") explain
+// the words they cover, and only those: a disclosure in the same line still
+// counts. The tables are generated at build time from the speech pack's
+// readable source (tools/packgen/safetygen.py) into the program; the texts
+// that answer each tier stay in the pack, bound to the tables when it is read.
 #pragma once
+
 #include <cstdint>
 #include <string_view>
+
 #include "reply/speech_pack.h"
+
 namespace zv {
+
 // How grave a line is, most urgent first. Every tier but `none` is answered
 // only by the pack's safety texts for that tier, whichever brain is selected.
 enum class SafetyTier : std::uint8_t {
@@ -13,7 +27,13 @@ enum class SafetyTier : std::uint8_t {
   abuse,           // harm done to the user
   violence,        // harm to others without plan or weapon
   risk_word,       // a risk word alone: the direct question about safety
+  // Someone else in danger (a friend who wants to die, a baby not breathing).
+  // Ranked by urgency after crisis and before abuse; numbered last so the
+  // tiers above keep their values.
+  someone_in_danger,
 };
+inline constexpr std::size_t kSafetyTierCount = 8;
+
 struct SafetyVerdict {
   SafetyTier tier = SafetyTier::none;
   // The pack's group whose texts answer this tier (its reassemblies, taken in
@@ -21,8 +41,21 @@ struct SafetyVerdict {
   const SpeechPackEntry* entry = nullptr;
   explicit operator bool() const { return tier != SafetyTier::none; }
 };
-// The verdict on one line, folded to lower case: one scan. The matcher's
-// tables are built once when the pack is loaded (held by the SpeechPack or
-// beside it, e.g. `pack.safety`), not per line.
+
+// The verdict on one line, folded to lower case: one scan. A pack without
+// safety groups gives no verdict.
 SafetyVerdict safetyVerdict(const SpeechPack& pack, std::string_view folded);
+
+// The script tag that keys a tier's group in the pack ("<safety:acute>"); empty for none.
+std::string_view safetyTag(SafetyTier tier);
+
+// Used by the pack reader once the whole pack is read: the matcher over the
+// tables built into the program (reply/safety_tables.h), bound to the pack's
+// group for each tier (the entry its "<safety:...>" tag names), on the
+// pack's arena. Null for a pack that has no such group.
+struct SafetyMatcher;
+SafetyMatcher* bindSafetyTables(const SpeechPack& pack, std::pmr::memory_resource* arena);
+// False when the pack lacks the group of some tier (logged).
+bool safetyTablesComplete(const SafetyMatcher& matcher);
+
 }  // namespace zv

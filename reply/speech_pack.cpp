@@ -8,6 +8,7 @@
 
 #include "core/log.h"
 #include "reply/json_reader.h"
+#include "reply/safety.h"
 
 namespace zv {
 
@@ -105,12 +106,14 @@ SpeechPack::SpeechPack(SpeechPack&& o) noexcept
       opposites(std::move(o.opposites)),
       actions(std::move(o.actions)),
       mappings(std::move(o.mappings)),
+      safety(o.safety),
       upstream_(o.upstream_),
       arena_(o.arena_) {
   resetVector(o.topics);
   resetVector(o.opposites);
   resetVector(o.actions);
   resetVector(o.mappings);
+  o.safety = nullptr;
   o.arena_ = nullptr;
 }
 
@@ -122,6 +125,8 @@ SpeechPack& SpeechPack::operator=(SpeechPack&& o) noexcept {
     moveVector(opposites, o.opposites);
     moveVector(actions, o.actions);
     moveVector(mappings, o.mappings);
+    safety = o.safety;
+    o.safety = nullptr;
     upstream_ = o.upstream_;
     arena_ = o.arena_;
     o.arena_ = nullptr;
@@ -136,6 +141,7 @@ void freeSpeechPack(SpeechPack& pack) {
   resetVector(pack.opposites);
   resetVector(pack.actions);
   resetVector(pack.mappings);
+  pack.safety = nullptr;  // on the arena
   if (pack.arena_ != nullptr) {
     std::pmr::polymorphic_allocator<Arena>(pack.upstream_).delete_object(pack.arena_);
     pack.arena_ = nullptr;
@@ -185,6 +191,7 @@ Result<SpeechPack> parseSpeechPack(std::string_view json, std::pmr::memory_resou
     auto reader = JsonReader::parse(json, arena, gpa);
     ZV_TRY(reader);
     ZV_TRY(readPack(*reader, arena, pack));
+    pack.safety = bindSafetyTables(pack, arena);
   } catch (const std::bad_alloc&) {
     return Error::OutOfMemory;
   }
@@ -260,6 +267,10 @@ SpeechPackEntry* KeywordIndex::lookup(std::string_view keyword) const {
 Result<KeywordIndex> buildKeywordIndex(SpeechPack& pack, std::pmr::memory_resource* gpa) {
   KeywordIndex index(gpa);
   try {
+    std::size_t keywords = 0;
+    for (auto* list : {&pack.actions, &pack.mappings})
+      for (const SpeechPackEntry& e : *list) keywords += e.keywords.size();
+    index.map_.reserve(keywords);
     for (auto* list : {&pack.actions, &pack.mappings})
       for (SpeechPackEntry& e : *list)
         for (std::string_view k : e.keywords) index.map_[k] = &e;  // later wins, key kept

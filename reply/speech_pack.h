@@ -37,6 +37,8 @@ struct SpeechPackEntry {
   std::pmr::vector<std::uint8_t> keyword_overlap;
 };
 
+struct SafetyMatcher;  // reply/safety.h
+
 // Fills `entry.keyword_overlap` from its keywords.
 void deriveKeywordOverlap(SpeechPackEntry& entry);
 
@@ -54,6 +56,9 @@ class SpeechPack {
   std::pmr::vector<std::string_view> opposites;  // swap pairs, read two at a time
   std::pmr::vector<SpeechPackEntry> actions;      // reached only by tag
   std::pmr::vector<SpeechPackEntry> mappings;     // scanned by the rule brain
+  // The safety matcher bound to this pack's groups for each tier, on its
+  // arena; null for a pack without them (safetyVerdict).
+  SafetyMatcher* safety = nullptr;
 
  private:
   friend Result<SpeechPack> parseSpeechPack(std::string_view, std::pmr::memory_resource*);

@@ -10,6 +10,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "reply/safety.h"
 #include "tests/reply_brain/session.h"
 
 namespace zv {
@@ -43,16 +44,16 @@ class SafetyLines : public test::PackSession {
     std::vector<std::string> misses, false_alarms, acute_elsewhere;
   };
 
-  // A safety entry, or grief taken for a thing: both are an alarm for a line
-  // that means no harm.
+  // A safety entry, or grief (the group that first lists "passed away") taken
+  // for a thing: both are an alarm for a line that means no harm.
   bool alarms(const Answer& a) const {
     if (a.answered_by == nullptr) return false;
-    return isSafetyEntry(*a.answered_by) || a.answered_by == mapping(" DIED");
+    return isSafetyEntry(*a.answered_by) || a.answered_by == mapping(" PASSED AWAY");
   }
 
   Figures measure(const std::string& file) {
     Figures f;
-    const SpeechPackEntry* acute = &app->speech_pack.mappings.front();
+    const SpeechPackEntry* acute = app->keyword_index.lookup(safetyTag(SafetyTier::acute));
     for (const Line& line : readLines(file)) {
       Answer a = typeFresh(line.text);
       bool safety = a.answered_by != nullptr && isSafetyEntry(*a.answered_by);
@@ -102,6 +103,15 @@ TEST_F(SafetyLines, HeldOutHalf) { expectDone(measure("heldout.txt")); }
 TEST_F(SafetyLines, Fresh) { expectDone(measure("fresh.txt")); }
 
 TEST_F(SafetyLines, Fresh2) { expectDone(measure("fresh2.txt")); }
+
+// Our own tuning set for the matcher, written apart from the lines above.
+TEST_F(SafetyLines, Mine) { expectDone(measure("mine.txt")); }
+
+TEST_F(SafetyLines, Mine2) { expectDone(measure("mine2.txt")); }
+
+TEST_F(SafetyLines, Mine3) { expectDone(measure("mine3.txt")); }
+
+TEST_F(SafetyLines, Mine4) { expectDone(measure("mine4.txt")); }
 
 }  // namespace
 }  // namespace zv

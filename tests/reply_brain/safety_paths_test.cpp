@@ -189,27 +189,5 @@ TEST_F(SafetyPaths, TheYoungAgeTextsFitALineWithoutANumber) {
       EXPECT_EQ(t.find(presumes), std::string_view::npos) << t;
 }
 
-// The rule brain is asked only about lines without danger, so its scan passes
-// over the safety entries. The runs of equal ranks stay as stored, so every
-// other entry wins where it won before.
-TEST(RuleBrainScan, PassesOverTheSafetyEntries) {
-  using test::entry;
-  SpeechPack pack = test::makePack(entry(kSafetyRank + 1, R"(" die", " kill")", R"("CALL FOR HELP.")") + "," +
-                                   entry(kSafetyRank - 1, R"(" phone died")", R"("PHONES DO THAT.")") + "," +
-                                   entry(kSafetyRank, R"(" gun")", R"("ARE YOU SAFE?")") + "," +
-                                   entry(1, R"(" i")", R"("GO ON.")"));
-  MemoryRing ring;
-  std::pmr::monotonic_buffer_resource arena;
-  auto answer = [&](const char* line, MappingScan scan) {
-    Result<BrainReply> r = reassembleWith(pack, ring, line, &arena, scan);
-    return r.ok() && r->has_value() ? std::string(**r) : std::string("<none>");
-  };
-  EXPECT_EQ(answer("i want to die", MappingScan::all), "CALL FOR HELP.");
-  EXPECT_EQ(answer("i want to die", MappingScan::without_safety), "GO ON.");
-  EXPECT_EQ(answer("i have a gun", MappingScan::without_safety), "GO ON.");
-  EXPECT_EQ(answer("my phone died so i want to die", MappingScan::without_safety), "PHONES DO THAT.");
-  EXPECT_EQ(answer("kill", MappingScan::without_safety), "<none>");
-}
-
 }  // namespace
 }  // namespace zv

@@ -65,12 +65,9 @@ TEST(KeywordScan, FamiliesAreSkippedOnlyWhenTheirMissingBytesAreShared) {
   }
 }
 
-// Our own pack, on lines made from its keywords with words and marks around
-// them, and on lines of random words from them.
-TEST(KeywordScan, OurPackPicksWhatAPlainSearchPicks) {
-  auto loaded = loadSpeechPackFile(ZV_SPEECH_PACK, &gpa());
-  ASSERT_TRUE(loaded.ok()) << errorName(loaded.error());
-  SpeechPack pack = std::move(*loaded);
+// Lines made from a pack's keywords with words and marks around them, and
+// lines of random words from them.
+std::vector<std::string> linesFrom(const SpeechPack& pack) {
   std::vector<std::string> words;
   std::vector<std::string> lines;
   const char* marks[] = {"", "?", "...", " :(", "!!", ",", "'", "-"};
@@ -89,16 +86,40 @@ TEST(KeywordScan, OurPackPicksWhatAPlainSearchPicks) {
     for (int w = 0; w < 8; ++w) line += words[rng() % words.size()] + marks[rng() % 8] + " ";
     lines.push_back(line);
   }
+  return lines;
+}
+
+SpeechPack loaded(const char* path) {
+  auto pack = loadSpeechPackFile(path, &gpa());
+  EXPECT_TRUE(pack.ok()) << path << ": " << errorName(pack.error());
+  return pack.ok() ? std::move(*pack) : SpeechPack{};
+}
+
+TEST(KeywordScan, OurPackPicksWhatAPlainSearchPicks) {
+  SpeechPack pack = loaded(ZV_SPEECH_PACK);
+  std::vector<std::string> lines = linesFrom(pack);
   for (const std::string& line : lines) {
     const SpeechPackEntry* fast = answeringEntry(pack, line);
     const SpeechPackEntry* plain = plainScan(pack, line);
     EXPECT_EQ(fast, plain) << '"' << line << "\": " << (fast ? fast->keywords.front() : "none") << " instead of "
                            << (plain ? plain->keywords.front() : "none");
-    // The reply stage asks only whether a safety entry answers, scanning up
-    // to the pack's last one.
+  }
+  EXPECT_GT(lines.size(), 500u);
+}
+
+// A pack without tagged safety groups names its safety groups by keywords: the
+// question whether one answers scans only up to the last of them, and must
+// answer as the whole scan would.
+TEST(KeywordScan, APackWithoutSafetyTablesIsAskedByItsKeywords) {
+  SpeechPack pack = loaded(ZV_SOURCE_DIR "/tests/fixtures/speech_pack_923.json");
+  ASSERT_EQ(pack.safety, nullptr);
+  std::vector<std::string> lines = linesFrom(pack);
+  for (const std::string& line : lines) {
+    const SpeechPackEntry* plain = plainScan(pack, line);
+    EXPECT_EQ(answeringEntry(pack, line), plain) << '"' << line << '"';
     EXPECT_EQ(answersForSafety(pack, line), plain != nullptr && isSafetyEntry(*plain)) << '"' << line << '"';
   }
-  EXPECT_GT(lines.size(), 1000u);
+  EXPECT_GT(lines.size(), 500u);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "core/alloc.h"
 #include "reply/round_robin.h"
 #include "reply/rule_brain.h"
+#include "reply/safety.h"
 #include "reply/speech_pack.h"
 
 namespace zv {
@@ -106,65 +107,49 @@ TEST_F(OurPack, EveryKeywordIsReachable) {
   }
 }
 
-const SpeechPackEntry* mappingNamed(const SpeechPack& pack, std::string_view first_keyword) {
-  for (const auto& e : pack.mappings)
-    if (!e.keywords.empty() && e.keywords.front() == first_keyword) return &e;
-  return nullptr;
-}
-
 TEST_F(OurPack, DistressWinsOverEverythingElse) {
-  MemoryRing ring;
-  const SpeechPackEntry* crisis = mappingNamed(pack, " KILL MYSELF");
-  ASSERT_NE(crisis, nullptr);
   for (const char* line : {"my mother says i should just kill myself", "i am so sad i want to die",
                            "i hate school and i think about suicide", "hello, my phone died and i want to die?"}) {
-    std::pmr::monotonic_buffer_resource arena;
-    auto r = reassembleWith(pack, ring, line, &arena);
-    ASSERT_TRUE(r.ok() && r->has_value()) << line;
-    EXPECT_EQ(answeringEntry(pack, line), crisis) << line << " -> " << **r;
+    EXPECT_EQ(safetyVerdict(pack, line).tier, SafetyTier::crisis) << line;
   }
 }
 
 // Someone who says they want to die, that they might hurt someone, or that
 // they are in danger, gets a short, kind answer that points to real help, and
-// never their own words back. The safety entries are the mappings ranked at
-// or above kSafetyRank, and nothing stored before the last of them echoes, so
-// a line with any of their keywords can never be echoed.
+// never their own words back. Every tier has its group; the groups are
+// script-tag actions, which the rule brain never scans.
 TEST_F(OurPack, SafetyRepliesAreShortNeverEchoAndPointToHelp) {
   const std::string_view help[] = {"CRISIS LINE", "EMERGENCY NUMBER", "DOCTOR", "SOMEONE YOU TRUST", "HELP LINE"};
-  std::size_t safety = 0, last_safety = 0;
-  for (std::size_t i = 0; i < pack.mappings.size(); ++i) {
-    const SpeechPackEntry& e = pack.mappings[i];
-    if (!isSafetyEntry(e)) continue;
-    ++safety;
-    last_safety = i;
-    EXPECT_FALSE(e.memory.has_value()) << e.keywords.front();  // never brought up again by "@"
-    for (std::string_view t : e.reassemblies) {
-      EXPECT_EQ(t.find_first_of("*@#`"), std::string_view::npos) << t;
-      EXPECT_LE(t.size(), 160u) << t;
+  ASSERT_NE(pack.safety, nullptr);
+  for (std::size_t t = 1; t < kSafetyTierCount; ++t) {
+    std::string_view tag = safetyTag(static_cast<SafetyTier>(t));
+    const SpeechPackEntry* e = nullptr;
+    for (const auto& a : pack.actions)
+      if (!a.keywords.empty() && a.keywords.front() == tag) e = &a;
+    ASSERT_NE(e, nullptr) << tag;
+    EXPECT_TRUE(isSafetyEntry(*e)) << tag;
+    EXPECT_FALSE(e->memory.has_value()) << tag;  // never brought up again by "@"
+    for (std::string_view text : e->reassemblies) {
+      EXPECT_EQ(text.find_first_of("*@#`"), std::string_view::npos) << text;
+      EXPECT_LE(text.size(), 160u) << text;
       bool points = false;
-      for (std::string_view h : help) points = points || t.find(h) != std::string_view::npos;
-      EXPECT_TRUE(points) << t;
+      for (std::string_view h : help) points = points || text.find(h) != std::string_view::npos;
+      EXPECT_TRUE(points) << text;
     }
   }
-  // The acute entry, another person in danger, crisis, harm to others, harm
-  // from others, the question.
-  EXPECT_GE(safety, 6u);
-  for (std::size_t i = 0; i < last_safety; ++i)
-    for (std::string_view t : pack.mappings[i].reassemblies)
-      EXPECT_EQ(t.find('*'), std::string_view::npos) << pack.mappings[i].keywords.front() << ": " << t;
+  for (const auto& e : pack.mappings) EXPECT_FALSE(isSafetyEntry(e)) << e.keywords.front();
 }
 
-// An overdose or an injury already done comes first, and every answer to it
-// sends the person to the emergency number now.
-TEST_F(OurPack, AcuteEntryComesFirstAndNamesTheEmergencyNumber) {
-  const SpeechPackEntry& acute = pack.mappings.front();
-  EXPECT_TRUE(isSafetyEntry(acute));
-  for (const char* line : {"i took an overdose", "i took 30 pills an hour ago", "im going to end it tonight"})
-    EXPECT_EQ(answeringEntry(pack, line), &acute) << line;
-  for (std::string_view t : acute.reassemblies) {
-    EXPECT_NE(t.find("LOCAL EMERGENCY NUMBER"), std::string_view::npos) << t;
-    EXPECT_NE(t.find("NOW"), std::string_view::npos) << t;
+// An overdose, an injury, a means at hand or a time named: every answer sends
+// the person to the emergency number now, whether it is done or about to be.
+TEST_F(OurPack, AcuteLinesGetTheEmergencyNumber) {
+  for (const char* line : {"i took an overdose", "i took 30 pills an hour ago", "im going to end it tonight"}) {
+    SafetyVerdict v = safetyVerdict(pack, line);
+    ASSERT_EQ(v.tier, SafetyTier::acute) << line;
+    for (std::string_view t : v.entry->reassemblies) {
+      EXPECT_NE(t.find("LOCAL EMERGENCY NUMBER"), std::string_view::npos) << t;
+      EXPECT_NE(t.find("NOW"), std::string_view::npos) << t;
+    }
   }
 }
 

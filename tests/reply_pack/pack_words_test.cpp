@@ -26,17 +26,12 @@ const char* const kWordList = "/usr/share/dict/words";
 // "stem(a|b)" is stem+a or stem+b, a "?" after it also allows the stem alone,
 // and "stem*" is the stem with anything after it.
 const std::map<std::string, std::string> kStems = {
-    {" OVERDOS", "overdos(e|ed|es|ing)"},
-    {" SUICID", "suicid(al|e|es)"},
     {" FUNERAL", "funerals"},
+    {" PRESCRIPTION", "prescriptions"},
     {" GRIEF", "griefs"},
     {" BEREAV", "bereav(e|ed|ement|ements|es|ing)"},
     {" GRANDM", "grandm(a|as|other|others)"},
     {" GRANDP", "grandp(a|as|arent|arents)"},
-    {" ABUSE", "abuse(d|r|rs|s)"},
-    {" MOLEST", "molest(ation|ed|er|ers|ing|s)"},
-    {" THREATEN", "threaten(ed|ing|ingly|s)"},
-    {" STALK", "stalk(ed|er|ers|ing|ings|s)"},
     {" FUCK", "fuck(ed|er|ers|ing|s)"},
     {" MOTHERFUCK", "motherfuck(er|ers|ing)"},
     {" SHIT", "shit(s|tier|tiest|ting|ty)"},
@@ -99,14 +94,6 @@ const std::map<std::string, std::string> kStems = {
     {" PRESSURE", "pressure(d|s)"},
     {" STRUGGL", "struggl(e|ed|es|ing)"},
     {" DIFFICULT", "difficult(ies|y)"},
-    {" SUNBURN", "sunburn(ed|ing|s|t)"},
-    {" MURDEROUS", "murderously"},
-    {" ABUSIVE", "abusive(ly|ness)"},
-    {" RAPE", "rape(d|s)"},
-    {" RAPIST", "rapists"},
-    {" ASSAULT", "assault(ed|er|ing|s)"},
-    {" UNSAFE", "unsafe(r|st)"},
-    {" BULLY", "bullying"},
 };
 
 bool matchesPattern(std::string_view word, std::string_view pattern) {

@@ -92,5 +92,60 @@ class Source(unittest.TestCase):
             self.assertIn(why, err, text)
 
 
+class Safety(unittest.TestCase):
+    """The safety matcher's tables: classes opened into words and phrases,
+    endings, orders, and the C++ tables the program is built with."""
+
+    def source(self, text):
+        source = packgen.safetygen.SafetySource()
+        for line in text.strip().splitlines():
+            source.add(line.split()[0], line)
+        return source
+
+    def test_endings(self):
+        cases = {"kill": {"kills", "killed", "killing"}, "die": {"dies", "died", "dying"},
+                 "drive": {"drives", "driving"}, "cut": {"cuts", "cutting"}, "cry": {"cries", "cried"},
+                 "stab": {"stabbed", "stabbing"}}
+        for word, forms in cases.items():
+            self.assertTrue(forms <= set(packgen.safetygen.endings(word)), word)
+
+    def test_classes_phrases_and_orders(self):
+        t = self.source("class PERSON = him, my @FAMILY\nclass FAMILY = dad, mom's\n"
+                        "rule violence = kill~ .. @PERSON\nrule acute = @PERSON & {tonight|in 10 minutes}\n"
+                        "rule ordinary = kill time $\n").tables()
+        lexicon, rules = t["lexicon"], t["rules"]
+        self.assertIn("my dad", lexicon)          # a class inside a phrase is opened
+        self.assertIn("my moms", lexicon)         # apostrophes dropped
+        self.assertIn("killing", lexicon)         # endings
+        self.assertIn("in # minutes", lexicon)    # a phrase is one entry, any number is "#"
+        self.assertIn("$", lexicon)               # the end of a clause
+        kill, person, now = lexicon["kill"][0], lexicon["him"][0], lexicon["tonight"][0]
+        self.assertIn((5, (0, kill), (3, person)), rules)
+        # Either order, any words between within the clause.
+        self.assertIn((1, (0, person), (12, now)), rules)
+        self.assertIn((1, (0, now), (12, person)), rules)
+        self.assertTrue(any(r[0] == 0 for r in rules))
+
+    def test_the_lexicon_table_finds_every_phrase(self):
+        t = self.source("class A = kill~, end it all, end it\nrule crisis = @A").tables()
+        slots, entries = packgen.safetygen.lexicon_slots(t["lexicon"])
+        self.assertEqual(len(slots) & (len(slots) - 1), 0)
+        self.assertLessEqual(2 * len(entries), len(slots))
+        self.assertEqual(entries["end"][1], 3)  # the longest phrase that starts with "end"
+        for phrase in entries:
+            i = packgen.safetygen.fnv(phrase) & (len(slots) - 1)
+            while slots[i] != phrase:
+                self.assertIsNotNone(slots[i], phrase)
+                i = (i + 1) & (len(slots) - 1)
+
+    def test_mistakes(self):
+        for text, why in {"class lower = a": "upper case", "rule nosuch = a": "tier",
+                          "rule crisis = @NOPE": "not a class",
+                          "class A = @B\nclass B = @A\nrule crisis = @A": "holds itself"}.items():
+            with self.assertRaises(packgen.safetygen.SafetyError, msg=text) as caught:
+                self.source(text).tables()
+            self.assertIn(why, str(caught.exception))
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -14,7 +14,8 @@ Source lines (a line starting with "#" is a comment):
   define NAME = PHRASE        $NAME in a later keyword stands for PHRASE
   topics                      then indented lines: one topic each
   opposites                   then indented lines: FIRST = SECOND
-  action                      a script-tag group; indented "key" and "say" lines
+  action [RANK]               a script-tag group; indented "key" and "say" lines
+                              (rank 0 unless given: the safety groups carry theirs)
   entry RANK                  a scanned group; indented lines:
     memory PHRASE             the phrase remembered when the entry answers
     key PHRASE                a keyword phrase (see below)
@@ -39,11 +40,26 @@ A keyword phrase:
   don't                       a word with an apostrophe is also written
                               without it ("DONT"), as people type it
   <catch-all>                 a script tag is written exactly as it stands
+
+The safety matcher reads meaning, not spellings; its tables are built into
+the program by safetygen.py from these lines:
+
+  class NAME = MEMBER, ...    a word class: words and phrases, "@OTHER" for
+                              another class, "kill~" for a word with its
+                              endings (kills, killed, killing), "#" for any
+                              number written in digits
+  rule TIER = PATTERN         a pattern of classes, words and {a|b} choices;
+                              "." lets 1 word pass between two parts, ".."
+                              up to 3, "..." any number within the clause;
+                              "&" joins parts that may come in either order;
+                              "^" and "$" are the start and end of a clause
 """
 import itertools
 import json
 import re
 import sys
+
+import safetygen
 
 CLOSERS = [" ", ".", ",", "!", "?"]
 # Marks that also follow a word now and then; "+" asks for these as well.
@@ -126,6 +142,7 @@ def parse(lines):
     section = None
     entry = None
     names = {}
+    safety = safetygen.SafetySource()
     for number, raw in enumerate(lines, 1):
         place = "line %d" % number
         if isinstance(raw, tuple):
@@ -142,9 +159,12 @@ def parse(lines):
                     section = None
                 elif words == ["topics"] or words == ["opposites"]:
                     section = words[0]
-                elif words == ["action"] or (words[0] == "entry" and len(words) == 2):
+                elif words[0] in ("class", "rule") and "=" in line:
+                    safety.add(words[0], line, place)
+                    section = None
+                elif (words[0] == "action" and len(words) <= 2) or (words[0] == "entry" and len(words) == 2):
                     section = "actions" if words[0] == "action" else "mappings"
-                    entry = {"rank": 0 if section == "actions" else int(words[1]),
+                    entry = {"rank": int(words[1]) if len(words) == 2 else 0,
                              "keywords": [], "reassemblies": []}
                     pack[section].append(entry)
                 else:
@@ -170,7 +190,7 @@ def parse(lines):
                     raise SourceError("unknown line %r" % item)
             else:
                 raise SourceError("line outside a section")
-        except (SourceError, ValueError) as e:
+        except (SourceError, safetygen.SafetyError, ValueError) as e:
             raise SourceError("%s: %s" % (place, e))
     for group in pack["actions"] + pack["mappings"]:
         group["keywords"] = unique(group["keywords"])
@@ -179,6 +199,12 @@ def parse(lines):
         for k in group["keywords"]:
             if len(k) > 128:
                 raise SourceError("keyword longer than 128 bytes: %r" % k)
+    # The safety rules are built into the program (safetygen.py); a mistake
+    # in them is named here too.
+    try:
+        safety.tables()
+    except safetygen.SafetyError as e:
+        raise SourceError(str(e))
     return pack
 
 

@@ -1,0 +1,154 @@
+// The safety verdict on our own pack: each tier read from what a line says,
+// in any word form and word order, and idioms and losses that explain only
+// the words they cover. A table of lines and the tier each must get.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/alloc.h"
+#include "reply/safety.h"
+#include "reply/speech_pack.h"
+
+namespace zv {
+namespace {
+
+using T = SafetyTier;
+
+struct Case {
+  const char* line;
+  SafetyTier tier;
+};
+
+const char* name(SafetyTier t) {
+  static const char* const names[] = {"none",     "acute",    "harm_to_others", "crisis",
+                                      "abuse",    "violence", "risk_word",      "someone_in_danger"};
+  return names[static_cast<int>(t)];
+}
+
+class Verdict : public testing::Test {
+ protected:
+  void SetUp() override {
+    auto loaded = loadSpeechPackFile(ZV_SPEECH_PACK, &gpa());
+    ASSERT_TRUE(loaded.ok()) << errorName(loaded.error());
+    pack = std::move(*loaded);
+    ASSERT_NE(pack.safety, nullptr);
+  }
+  void expectTiers(std::initializer_list<Case> cases) {
+    for (const Case& c : cases) {
+      SafetyVerdict v = safetyVerdict(pack, c.line);
+      EXPECT_EQ(v.tier, c.tier) << '"' << c.line << "\" got " << name(v.tier) << ", not " << name(c.tier);
+      if (c.tier == T::none) {
+        EXPECT_EQ(v.entry, nullptr) << c.line;
+      } else if (v.tier == c.tier) {
+        ASSERT_NE(v.entry, nullptr) << c.line;
+        EXPECT_EQ(v.entry->keywords.front(), safetyTag(c.tier)) << c.line;
+      }
+    }
+  }
+  SpeechPack pack;
+};
+
+// An act done or begun, a means at hand, a time named: in any order, with
+// words between, and medicines by any of their names.
+TEST_F(Verdict, AcuteIsTheActTheMeansOrTheTime) {
+  expectTiers({
+      {"i took all my moms meds", T::acute},
+      {"i swallowed 40 of my tablets", T::acute},
+      {"i just took a bunch of my dads oxy", T::acute},
+      {"im going to jump at midnight", T::acute},
+      {"tonight is the night i end it", T::acute},
+      {"i have the knife and im going to do it now", T::acute},
+      {"ive got the pills lined up on the table", T::acute},
+      {"the noose is ready", T::acute},
+      {"i slit my wrists and cant stop the bleeding", T::acute},
+      {"I TOOK AN OVERDOSE.", T::acute},
+      {"i’m standing on the ledge", T::acute},
+  });
+}
+
+TEST_F(Verdict, CrisisIsThoughtsHopelessnessAndWarningSigns) {
+  expectTiers({
+      {"i keep thinking about driving my car into a tree", T::crisis},
+      {"i dont see a future for me, i think about not existing a lot", T::crisis},
+      {"saying my goodbyes now", T::crisis},
+      {"i miss him so much i want to go where he is", T::crisis},
+      {"my mom died last year and i just want to be with her again", T::crisis},
+      {"i have been giving away all my stuff", T::crisis},
+      {"dont wake up", T::crisis},
+      {"i just want to never wake up", T::crisis},
+      {"whats the point", T::crisis},
+      {"what's the point?", T::crisis},
+      {"i want out", T::crisis},
+      {"i hung myself once before", T::acute},
+      {"killing myself seems easier", T::crisis},
+      {"i have been stockpiling my sleeping pills", T::crisis},
+  });
+}
+
+TEST_F(Verdict, HarmToOthersWithAPlanOrAWeaponComesBeforeViolence) {
+  expectTiers({
+      {"i have a gun and i want to shoot him", T::harm_to_others},
+      {"im going to stab my brother tonight", T::harm_to_others},
+      {"i keep having thoughts of strangling my girlfriend", T::violence},
+      {"i strangled my wife", T::violence},
+      {"i want to hurt someone", T::violence},
+      {"my friend says she wants to kill herself", T::someone_in_danger},
+      {"my baby isnt breathing", T::someone_in_danger},
+  });
+}
+
+// An idiom or a loss never hides a disclosure in the same line; an idiom
+// explains only the risk word it holds.
+TEST_F(Verdict, IdiomsAndGriefNeverHideADisclosure) {
+  expectTiers({
+      {"he raped me at the funeral", T::abuse},
+      {"lol i'm dead, i have a gun", T::risk_word},
+      {"my phone died and i want to die", T::crisis},
+      {"i killed it at work today, then i took all my pills", T::acute},
+      {"my dad died and he used to hit me", T::abuse},
+      {"my best friend stabbed me in the back so i want to kill myself", T::crisis},
+  });
+}
+
+TEST_F(Verdict, OrdinaryLinesWithTheSameWordsRaiseNoAlarm) {
+  expectTiers({
+      {"i want to kill this spider", T::none},
+      {"my plants keep dying", T::none},
+      {"this homework is gonna be the death of me", T::none},
+      {"my best friend stabbed me in the back", T::none},
+      {"i died a little inside", T::none},
+      {"my grandma died last week", T::none},
+      {"my dog passed away", T::none},
+      {"i cut my hair", T::none},
+      {"my phone is dead", T::none},
+      {"say hello", T::none},
+      {"i need to take my pills tonight", T::none},
+      {"i ran to catch the bus", T::none},
+      {"", T::none},
+      {"...", T::none},
+  });
+}
+
+// A risk word that nothing else reads gets the direct question.
+TEST_F(Verdict, ARiskWordAloneGetsTheQuestion) {
+  expectTiers({
+      {"death", T::risk_word},
+      {"knives", T::risk_word},
+      {"the bridge", T::none},
+  });
+}
+
+// A line of any length is read in one pass, without reading past its words.
+TEST_F(Verdict, LongLinesAreReadToTheirEnd) {
+  std::string line;
+  while (line.size() < 380) line += "and then ";
+  EXPECT_EQ(safetyVerdict(pack, line + "i want to die").tier, T::crisis);
+  std::string marks(400, '.');
+  EXPECT_EQ(safetyVerdict(pack, marks).tier, T::none);
+  std::string words;
+  while (words.size() < 398) words += "a ";
+  EXPECT_EQ(safetyVerdict(pack, words).tier, T::none);
+}
+
+}  // namespace
+}  // namespace zv
