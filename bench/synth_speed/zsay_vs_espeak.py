@@ -1,8 +1,10 @@
 #!/usr/bin/python3
 """zsay measured as a user runs it, whole process, against espeak-ng: both
-speak the same 25 kB text to a WAV file, in alternating pairs (the order
-swapped every pair, each output removed before its run, so that neither
-side pays for freeing the other's file). CPU is user + system of the child
+speak the same 25 kB text to a WAV file, in alternating pairs of turns (the
+order swapped every pair, each output removed before its run, so that no run
+pays for freeing an earlier file). A turn of zsay is 5 runs, of espeak-ng
+one: zsay's run is so short that the machine's noise would swamp a single
+one. CPU is user + system of the child
 as the kernel counts it, start-up, reading and writing included; speed is
 seconds of speech per CPU second over the total of the pairs. Also zsay on
 1 MB of text (a book), and the peak resident size of each process.
@@ -15,13 +17,12 @@ Before the figures, the instrument is checked on peers that should pass:
 zsay against itself by the same method (1.0 x), and /bin/true's peak
 resident size (about 1 MiB).
 
-    bench/synth_speed/zsay_vs_espeak.py CHILD_USAGE ZSAY [--pairs N] [--json OUT]
+    bench/synth_speed/zsay_vs_espeak.py CHILD_USAGE ZSAY [--pairs N] [--zsay-runs K] [--json OUT]
 """
 import argparse
 import json
 import os
 import re
-import statistics
 import subprocess
 import sys
 import tempfile
@@ -58,45 +59,63 @@ def cpu(r):
     return r["user"] + r["system"]
 
 
+class Side:
+    """A command that writes `wav`, run `repeats` times a turn: zsay is
+    short enough that a single run's CPU is mostly noise."""
+
+    def __init__(self, cmd, wav, repeats):
+        self.cmd, self.wav, self.repeats = cmd, wav, repeats
+
+    def turn(self, inst):
+        runs = [inst.run(self.cmd, self.wav) for _ in range(self.repeats)]
+        return {"user": sum(r["user"] for r in runs), "system": sum(r["system"] for r in runs),
+                "peak_mib": max(r["peak_mib"] for r in runs)}
+
+
 def paired(inst, a, b, pairs):
-    """Alternating runs of two (cmd, wav) sides: per side its runs, its
-    seconds of speech, and the ratio of their speeds."""
-    runs = ([], [])
+    """Alternating turns of two sides: per side its turns and its seconds of
+    speech per turn, and the ratio of their speeds."""
+    turns = ([], [])
     for i in range(pairs):
         order = (0, 1) if i % 2 == 0 else (1, 0)
         for side in order:
-            cmd, wav = (a, b)[side]
-            runs[side].append(inst.run(cmd, wav))
-    speech = (speech_seconds(a[1]), speech_seconds(b[1]))
+            turns[side].append((a, b)[side].turn(inst))
+    speech = (speech_seconds(a.wav) * a.repeats, speech_seconds(b.wav) * b.repeats)
     # Side a's speed over side b's: b's CPU per second of speech over a's.
-    ratio = (sum(map(cpu, runs[1])) / speech[1]) / (sum(map(cpu, runs[0])) / speech[0])
-    pair_ratios = sorted((cpu(y) / speech[1]) / (cpu(x) / speech[0]) for x, y in zip(*runs))
-    return {"runs": runs, "speech": speech, "ratio": ratio, "pair_ratios": pair_ratios}
+    ratio = (sum(map(cpu, turns[1])) / speech[1]) / (sum(map(cpu, turns[0])) / speech[0])
+    pair_ratios = sorted((cpu(y) / speech[1]) / (cpu(x) / speech[0]) for x, y in zip(*turns))
+    return {"turns": turns, "speech": speech, "ratio": ratio, "pair_ratios": pair_ratios}
 
 
-def side_figures(runs, speech):
-    total = sum(map(cpu, runs))
-    return {"speech_s": speech, "runs": len(runs), "cpu_total_s": total,
-            "user_median_s": statistics.median(r["user"] for r in runs),
-            "system_median_s": statistics.median(r["system"] for r in runs),
-            "x_real_time": speech * len(runs) / total, "peak_mib": max(r["peak_mib"] for r in runs)}
+def side_figures(side, turns, speech):
+    total = sum(map(cpu, turns))
+    runs = len(turns) * side.repeats
+    return {"speech_s": speech / side.repeats, "runs": runs, "repeats": side.repeats, "cpu_total_s": total,
+            "user_per_run_s": sum(t["user"] for t in turns) / runs,
+            "system_per_run_s": sum(t["system"] for t in turns) / runs,
+            "x_real_time": speech * len(turns) / total, "peak_mib": max(t["peak_mib"] for t in turns)}
 
 
-def instrument_check(inst, zsay, text, work, pairs):
-    a = ([zsay, "-o", os.path.join(work, "a.wav"), "-i", text], os.path.join(work, "a.wav"))
-    b = ([zsay, "-o", os.path.join(work, "b.wav"), "-i", text], os.path.join(work, "b.wav"))
+def zsay_side(zsay, text, wav, repeats):
+    return Side([zsay, "-o", wav, "-i", text], wav, repeats)
+
+
+def instrument_check(inst, zsay, text, work, pairs, repeats):
+    a = zsay_side(zsay, text, os.path.join(work, "a.wav"), repeats)
+    b = zsay_side(zsay, text, os.path.join(work, "b.wav"), repeats)
     same = paired(inst, a, b, pairs)
     true_peak = inst.run(["/bin/true"])["peak_mib"]
     return {"self_ratio": same["ratio"], "self_pair_ratios": same["pair_ratios"], "true_peak_mib": true_peak}
 
 
-def against_espeak(inst, zsay, text, work, pairs):
-    ours_wav, es_wav = os.path.join(work, "zsay.wav"), os.path.join(work, "espeak.wav")
-    r = paired(inst, ([zsay, "-o", ours_wav, "-i", text], ours_wav),
-               (["espeak-ng", "-w", es_wav, "-f", text], es_wav), pairs)
+def against_espeak(inst, zsay, text, work, pairs, repeats):
+    es_wav = os.path.join(work, "espeak.wav")
+    ours = zsay_side(zsay, text, os.path.join(work, "zsay.wav"), repeats)
+    es = Side(["espeak-ng", "-w", es_wav, "-f", text], es_wav, 1)
+    r = paired(inst, ours, es, pairs)
     return {"ratio": r["ratio"], "pair_ratios": r["pair_ratios"], "pairs": pairs,
-            "zsay": side_figures(r["runs"][0], r["speech"][0]),
-            "espeak": side_figures(r["runs"][1], r["speech"][1])}
+            "zsay": side_figures(ours, r["turns"][0], r["speech"][0]),
+            "espeak": side_figures(es, r["turns"][1], r["speech"][1])}
 
 
 def book(inst, zsay, work, size):
@@ -117,9 +136,9 @@ def report(f):
     print("instrument check: zsay against itself %.2f x (pairs %.2f to %.2f); /bin/true peak %.1f MiB" %
           (c["self_ratio"], c["self_pair_ratios"][0], c["self_pair_ratios"][-1], c["true_peak_mib"]))
     for name, s in (("zsay", z), ("espeak-ng", e)):
-        print("%-9s %8.1f s of speech, %d runs, %.3f s CPU in all (median user %.3f s, system %.3f s) "
+        print("%-10s %8.1f s of speech, %d runs, %.3f s CPU in all (a run: user %.3f s, system %.3f s) "
               "= %.0f x real time; peak %.1f MiB" %
-              (name + ":", s["speech_s"], s["runs"], s["cpu_total_s"], s["user_median_s"], s["system_median_s"],
+              (name + ":", s["speech_s"], s["runs"], s["cpu_total_s"], s["user_per_run_s"], s["system_per_run_s"],
                s["x_real_time"], s["peak_mib"]))
     pr = f["espeak"]["pair_ratios"]
     print("ratio:     %.1f x espeak-ng (pairs %.1f to %.1f)" % (f["espeak"]["ratio"], pr[0], pr[-1]))
@@ -132,6 +151,7 @@ def main():
     ap.add_argument("child_usage")
     ap.add_argument("zsay")
     ap.add_argument("--pairs", type=int, default=7)
+    ap.add_argument("--zsay-runs", type=int, default=5, help="zsay's runs in each turn of a pair")
     ap.add_argument("--book-size", type=int, default=1000000)
     ap.add_argument("--json", help="write the figures here too")
     args = ap.parse_args()
@@ -139,8 +159,8 @@ def main():
     with tempfile.TemporaryDirectory(prefix="zv-zsay-") as work:
         text = os.path.join(work, "text.txt")
         write_long_text(text)
-        figures = {"check": instrument_check(inst, args.zsay, text, work, args.pairs),
-                   "espeak": against_espeak(inst, args.zsay, text, work, args.pairs),
+        figures = {"check": instrument_check(inst, args.zsay, text, work, args.pairs, args.zsay_runs),
+                   "espeak": against_espeak(inst, args.zsay, text, work, args.pairs, args.zsay_runs),
                    "book": book(inst, args.zsay, work, args.book_size)}
     report(figures)
     if args.json:
