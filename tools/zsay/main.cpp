@@ -5,6 +5,7 @@
 //        [-s speed] [-i file | -] [text ...]
 //
 // Without -i or "-" the remaining arguments, joined by blanks, are the text.
+// The output may be a pipe or a device too: -o /dev/stdout | play -
 //
 // The text is spoken piece by piece, cut as the program cuts a long reply,
 // so that a book costs the memory of one piece's sound, and each piece's
@@ -103,7 +104,6 @@ bool readInput(const Options& o, std::string* text) {
   std::fclose(f);
   return ok;
 }
-
 
 // Pieces larger than the program's: each piece's sound is a fresh block of
 // the library's, and fewer, larger blocks are faster to fill (about 6 MiB
