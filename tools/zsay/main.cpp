@@ -5,7 +5,7 @@
 //        [-s speed] [-i file | -] [text ...]
 //
 // Without -i or "-" the remaining arguments, joined by blanks, are the text.
-// The output may be a pipe or a device too: -o /dev/stdout | play -
+// The output may be a pipe or a device too: zsay -o /dev/stdout hello | aplay
 //
 // The text is spoken piece by piece, cut as the program cuts a long reply,
 // so that a book costs the memory of one piece's sound, and each piece's
