@@ -7,7 +7,7 @@ there.
   not wait for it.
 - A write that fails (a full device, a file-size limit) names its reason,
   exits 1, and leaves neither a broken WAV nor a temporary file; a file that
-  was at the path stays as it was.
+  was at the path stays as it was. So does a zsay killed while it writes.
 - A pipe gets the same bytes as a file, header lengths included; a symbolic
   link is written through, and stays a link.
 
@@ -15,11 +15,13 @@ there.
 """
 import errno
 import os
+import re
 import resource
 import signal
 import subprocess
 import sys
 import tempfile
+import time
 
 ZSAY = sys.argv[1]
 TEXT = "Hello, my name is Doctor Zorvath. How do you feel today?"
@@ -83,6 +85,28 @@ def failed_writes(work):
         print("%s: %s" % (what, res.stderr.strip()))
 
 
+def bytes_written(pid):
+    with open("/proc/%d/io" % pid) as f:
+        return int(re.search(r"^wchar: (\d+)", f.read(), re.M).group(1))
+
+
+def killed_while_writing(work):
+    text, kept = os.path.join(work, "book.txt"), os.path.join(work, "kept.wav")
+    with open(text, "w") as f:
+        f.write(" ".join([TEXT] * 4000))  # about 250 MB of WAV
+    with open(kept, "wb") as f:
+        f.write(b"kept")
+    p = subprocess.Popen([ZSAY, "-o", kept, "-i", text], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    while p.poll() is None and bytes_written(p.pid) < 1 << 20:
+        time.sleep(0.005)
+    p.kill()
+    assert p.wait() == -signal.SIGKILL, "zsay finished before it could be killed"
+    assert sorted(os.listdir(work)) == ["book.txt", "kept.wav"], os.listdir(work)
+    with open(kept, "rb") as f:
+        assert f.read() == b"kept"
+    print("killed while writing: nothing left, the file at the path kept")
+
+
 def wav_lengths_match(data):
     assert data[:4] == b"RIFF" and data[36:40] == b"data", data[:44]
     riff = int.from_bytes(data[4:8], "little")
@@ -120,6 +144,8 @@ def main():
     with tempfile.TemporaryDirectory(prefix="zv-zsay-out-") as work:
         unwritable_paths(work)
         failed_writes(work)
+    with tempfile.TemporaryDirectory(prefix="zv-zsay-kill-") as work:
+        killed_while_writing(work)
     with tempfile.TemporaryDirectory(prefix="zv-zsay-pipe-") as work:
         pipe_and_link(work)
 

@@ -27,6 +27,30 @@ std::string resolved(const char* path) {
   return ::realpath(path, buf) != nullptr ? std::string(buf) : std::string(path);
 }
 
+// The folder a file is in, as a path that can be opened.
+std::string folderOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A filesystem without unnamed files, or a kernel that predates them.
+bool unnamedUnsupported(int err) { return err == EOPNOTSUPP || err == EISDIR || err == EINVAL; }
+
+// Gives the unnamed file open as `fd` a free name beside `target`, for it
+// to be renamed over the target (a link cannot replace a file).
+int nameBeside(int fd, const std::string& target, std::string* name) {
+  std::string temp = target + ".XXXXXX";
+  int placeholder = ::mkstemp(temp.data());
+  if (placeholder < 0) return lastError();
+  ::close(placeholder);
+  ::unlink(temp.c_str());
+  std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) != 0) return lastError();
+  *name = temp;
+  return 0;
+}
+
 int copyAll(std::FILE* from, std::FILE* to) {
   char buf[65536];
   std::size_t n;
@@ -62,10 +86,14 @@ int WavOutput::openRegular(const char* path, bool exists, unsigned mode) {
   target_ = exists ? resolved(path) : std::string(path);
   // The rename would replace a file we may not write to: ask as fopen would.
   if (exists && ::access(target_.c_str(), W_OK) != 0) return lastError();
-  std::string temp = target_ + ".XXXXXX";
-  int fd = ::mkstemp(temp.data());
-  if (fd < 0) return lastError();
-  temp_ = temp;
+  errno = 0;
+  int fd = ::open(folderOf(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0 && !unnamedUnsupported(errno)) return lastError();
+  if (fd < 0) {
+    std::string temp = target_ + ".XXXXXX";
+    if ((fd = ::mkstemp(temp.data())) < 0) return lastError();
+    temp_ = temp;
+  }
   if (::fchmod(fd, static_cast<mode_t>(mode)) != 0 || (file_ = ::fdopen(fd, "wb")) == nullptr) {
     int err = lastError();
     ::close(fd);
@@ -94,6 +122,11 @@ int WavOutput::commitStream() {
 }
 
 int WavOutput::commitRegular() {
+  errno = 0;
+  if (std::fflush(file_) != 0) return lastError();
+  if (temp_.empty()) {
+    if (int err = nameBeside(::fileno(file_), target_, &temp_)) return err;
+  }
   std::FILE* file = file_;
   file_ = nullptr;
   errno = 0;

@@ -1,10 +1,12 @@
 // Where zsay writes its WAV. The lengths in a WAV's header are known only
 // once the whole text is spoken, so the sound goes into a file that can be
 // sought back to, and reaches the path only when it is complete:
-// - a regular file (or a new one) is written under a temporary name in its
-//   own folder and renamed over the path at the end: a full disk or a text
-//   too long for the format never leaves a broken WAV under the path, and a
-//   file that was there stays as it was;
+// - a regular file (or a new one) is written as an unnamed file in its own
+//   folder, named and renamed over the path at the end: a full disk, a text
+//   too long for the format, an interrupt or a crash never leaves a broken
+//   WAV behind, and a file that was at the path stays as it was (where the
+//   filesystem has no unnamed files, the file is named from the start, and
+//   only an interrupt can leave it);
 // - anything else (a pipe, a terminal, a device) receives the complete file
 //   at the end, copied from an unnamed spool file in the temporary folder.
 //
@@ -39,6 +41,6 @@ class WavOutput {
 
   std::FILE* file_ = nullptr;    // the temporary file or the spool
   std::FILE* stream_ = nullptr;  // a path that cannot seek, open for writing
-  std::string temp_;             // the temporary file's name, while it exists
+  std::string temp_;             // the file's name while it has one before the rename
   std::string target_;           // the regular file it becomes
 };
