@@ -94,7 +94,10 @@ int WavOutput::openRegular(const char* path, bool exists, unsigned mode) {
     if ((fd = ::mkstemp(temp.data())) < 0) return lastError();
     temp_ = temp;
   }
-  if (::fchmod(fd, static_cast<mode_t>(mode)) != 0 || (file_ = ::fdopen(fd, "wb")) == nullptr) {
+  // The mode fopen would give, or the replaced file's. A filesystem that
+  // keeps no modes (FAT) refuses to set one, and still takes the file.
+  (void)::fchmod(fd, static_cast<mode_t>(mode));
+  if ((file_ = ::fdopen(fd, "wb")) == nullptr) {
     int err = lastError();
     ::close(fd);
     return err;
