@@ -2,12 +2,14 @@
 """Start-up of the real program under a virtual X server: the time from
 process start to the first drawn frame (the power button appears), and the
 peak resident memory of a short session (power screen, start, announcement,
-ESC). Run inside xvfb-run:
+ESC): the program's own high-water mark (VmHWM), read just before the ESC,
+the largest of the runs. (The children's ru_maxrss would also count the
+screen grabbers started here, and this script's own size, which every
+forked child carries over.) Run inside xvfb-run:
 
   xvfb-run -a -s "-screen 0 1024x768x24" /usr/bin/python3 startup_bench.py PATH-TO-zorvath [RUNS]
 """
 import os
-import resource
 import statistics
 import subprocess
 import sys
@@ -50,19 +52,30 @@ def one_run(exe, tmp):
     time.sleep(0.3)
     subprocess.run(["xdotool", "keyup", "space"], check=True)
     time.sleep(3)
+    peak_kib = status_kib(proc.pid, "VmHWM")
     subprocess.run(["xdotool", "key", "Escape"], check=True)
     proc.wait(timeout=30)
-    return first_frame
+    return first_frame, peak_kib
+
+
+def status_kib(pid, field):
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith(field + ":"):
+                return int(line.split()[1])
+    raise RuntimeError("no %s for process %d" % (field, pid))
 
 
 def main():
     exe = os.path.abspath(sys.argv[1])
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 3
-    times = []
+    times, peaks = [], []
     with tempfile.TemporaryDirectory() as tmp:
         for _ in range(runs):
-            times.append(one_run(exe, tmp))
-    peak_kib = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+            first_frame, peak = one_run(exe, tmp)
+            times.append(first_frame)
+            peaks.append(peak)
+    peak_kib = max(peaks)
     print("first frame: median %.3f s, min %.3f s, max %.3f s over %d runs" %
           (statistics.median(times), min(times), max(times), runs))
     print("peak resident memory: %.1f MiB" % (peak_kib / 1024.0))

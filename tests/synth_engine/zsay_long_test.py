@@ -1,9 +1,11 @@
 #!/usr/bin/python3
-"""The say tool on texts longer than one piece: a text whose sound is more
-than the tool keeps in memory is spoken twice, the second time straight into
-the file, and the file holds what a first piece alone gives at its start; a
-text whose sound would pass the 4 GiB a WAV file can hold is refused, and an
-existing file of that name is left as it was.
+"""The say tool on texts longer than one piece: a text whose sound passes
+32 MiB (what an earlier tool kept in memory before it spoke a text a second
+time) is spoken once, written as it goes, and the header states the lengths
+of what was written; the file holds what a first piece alone gives at its
+start. (A text too long for the format is refused by the WAV writer's own
+limit, tested with a small limit in wav_file_test.cpp: reaching the real one
+takes 4 GiB of disk.)
 
     zsay_long_test.py ZSAY
 """
@@ -27,6 +29,15 @@ def say(path, text_path):
     return res.returncode, res.stderr
 
 
+def lengths_match(path):
+    """The RIFF and data lengths of the header against the file's size."""
+    with open(path, "rb") as f:
+        head = f.read(44)
+    riff, data = int.from_bytes(head[4:8], "little"), int.from_bytes(head[40:44], "little")
+    size = os.path.getsize(path)
+    return riff == size - 8 and data == size - 44
+
+
 def frames(path):
     with wave.open(path) as w:
         assert (w.getnchannels(), w.getsampwidth(), w.getframerate()) == (1, 2, 8474), path
@@ -45,29 +56,16 @@ def main():
         rc, err = say(long_wav, long_text)
         assert rc == 0, err
         reported = int(re.search(r"zsay: (\d+) samples", err).group(1))
+        assert lengths_match(long_wav), "the header does not state what was written"
         whole = frames(long_wav)
         assert len(whole) == 2 * reported, (len(whole), reported)
-        # More than the 32 MiB the tool keeps: the second reading wrote it.
+        # Past the 32 MiB of sound at which the text used to be spoken twice.
         assert len(whole) > 32 << 20, len(whole)
         rc, err = say(first_wav, first_text)
         assert rc == 0, err
         first = frames(first_wav)
         assert len(first) > 0 and whole[:len(first)] == first, "the first piece's sound differs"
         print("%d samples in six pieces; the first piece's %d match" % (reported, len(first) // 2))
-
-        # Slow speech with long pauses: about 0.6 s of sound per byte, past
-        # 4 GiB of WAV long before the text ends.
-        huge_text, kept_wav = os.path.join(work, "huge.txt"), os.path.join(work, "kept.wav")
-        with open(huge_text, "w") as f:
-            f.write("<<D9S0 " + "7 " * 240000)
-        with open(kept_wav, "wb") as f:
-            f.write(b"kept")
-        rc, err = say(kept_wav, huge_text)
-        assert rc == 1, (rc, err)
-        assert "4 GiB" in err and "nothing was written" in err, err
-        with open(kept_wav, "rb") as f:
-            assert f.read() == b"kept", "the existing file was touched"
-        print("refused:", err.strip())
 
 
 if __name__ == "__main__":

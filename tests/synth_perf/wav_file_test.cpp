@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -65,32 +66,44 @@ TEST(WavFile, NoSamplesIsAHeaderOnly) {
   EXPECT_EQ(le(b, 40, 4), 0u);
 }
 
-// The sound is written as it is made; the header states the count given up
-// front, and a count the format cannot hold is refused before the file is
-// touched.
-TEST(WavFile, WriterTakesSamplesInPartsAndHoldsToTheAnnouncedCount) {
+// The sound is written as it is made and the header's lengths are filled
+// in at the end; a part that would pass the format's limit is refused whole,
+// leaving a file that states what it holds.
+TEST(WavFile, WriterTakesSamplesInPartsAndStatesTheirLengthAtTheEnd) {
   const std::int16_t samples[] = {5, -6, 7, -8, 9};
   std::string path = tempPath();
-  {
-    Wav16Writer w;
-    ASSERT_TRUE(w.open(path.c_str(), 5, 8474));
-    ASSERT_TRUE(w.write(samples, 2));
-    ASSERT_TRUE(w.write(samples + 2, 0));
-    ASSERT_TRUE(w.write(samples + 2, 3));
-    EXPECT_FALSE(w.write(samples, 1)) << "a sample past the announced count";
-    EXPECT_FALSE(w.close());
-  }
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  Wav16Writer w(f, 8474, /*max_samples=*/6);
+  ASSERT_EQ(w.begin(), 0);
+  ASSERT_EQ(w.write(samples, 2), 0);
+  ASSERT_EQ(w.write(samples + 2, 0), 0);
+  ASSERT_EQ(w.write(samples + 2, 3), 0);
+  EXPECT_FALSE(w.fits(2));
+  EXPECT_EQ(w.write(samples, 2), EFBIG) << "two samples past the limit";
+  EXPECT_EQ(w.written(), 5u);
+  ASSERT_EQ(w.finish(), 0);
+  ASSERT_EQ(std::fclose(f), 0);
   std::vector<unsigned char> b = readBytes(path);
+  std::remove(path.c_str());
   ASSERT_EQ(b.size(), 44u + 10u);
+  EXPECT_EQ(le(b, 4, 4), 36u + 10u);
   EXPECT_EQ(le(b, 40, 4), 10u);
   for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(le(b, 44 + 2 * i, 2), static_cast<std::uint16_t>(samples[i]));
-  {
-    Wav16Writer w;
-    ASSERT_TRUE(w.open(path.c_str(), 3, 8474));
-    ASSERT_TRUE(w.write(samples, 2));
-    EXPECT_FALSE(w.close()) << "fewer samples than announced";
-  }
-  std::remove(path.c_str());
+}
+
+// A full disk is named, not hidden behind stdio's buffer: the samples fit
+// in the buffer, the failure shows when the header is stated.
+TEST(WavFile, FullDiskIsReportedWithItsReason) {
+  std::FILE* f = std::fopen("/dev/full", "wb");
+  ASSERT_NE(f, nullptr);
+  const std::int16_t samples[] = {1, 2, 3};
+  Wav16Writer w(f, 8474);
+  int err = w.begin();
+  if (err == 0) err = w.write(samples, 3);
+  if (err == 0) err = w.finish();
+  std::fclose(f);
+  EXPECT_EQ(err, ENOSPC);
 }
 
 TEST(WavFile, CountPastFourGibibytesIsRefusedBeforeAnyWriting) {
@@ -101,9 +114,12 @@ TEST(WavFile, CountPastFourGibibytesIsRefusedBeforeAnyWriting) {
     std::fputs("kept", f);
     std::fclose(f);
   }
-  Wav16Writer w;
-  EXPECT_FALSE(w.open(path.c_str(), kWav16MaxSamples + 1, 8474));
+  EXPECT_FALSE(writeWav16(path.c_str(), nullptr, kWav16MaxSamples + 1, 8474));
   EXPECT_EQ(readBytes(path), (std::vector<unsigned char>{'k', 'e', 'p', 't'}));
+  // A writer holds to the format's limit unless told a smaller one.
+  Wav16Writer w(nullptr, 8474);
+  EXPECT_TRUE(w.fits(kWav16MaxSamples));
+  EXPECT_FALSE(w.fits(kWav16MaxSamples + 1));
   // The largest count fills the format's 32-bit sizes to within a sample.
   EXPECT_LE(36 + 2 * kWav16MaxSamples, 0xffffffffu);
   EXPECT_GT(36 + 2 * (kWav16MaxSamples + 1), 0xffffffffu);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 
 namespace {
 
@@ -30,42 +31,45 @@ void fillHeader(unsigned char (&h)[kHeaderSize], std::uint32_t data_bytes, std::
 // build for: the buffer goes out as it is.
 static_assert(std::endian::native == std::endian::little, "WAV samples are written as they stand in memory");
 
-}  // namespace
+// errno of a stdio call that failed; EIO should the library not set it.
+int lastError() { return errno != 0 ? errno : EIO; }
 
-Wav16Writer::~Wav16Writer() {
-  if (file_ != nullptr) std::fclose(file_);
-}
-
-bool Wav16Writer::open(const char* path, std::uint64_t count, std::uint32_t rate) {
-  if (file_ != nullptr || count > kWav16MaxSamples) return false;
-  file_ = std::fopen(path, "wb");
-  if (file_ == nullptr) return false;
-  announced_ = count;
-  written_ = 0;
+int writeHeader(std::FILE* file, std::uint64_t count, std::uint32_t rate) {
   unsigned char header[kHeaderSize];
   fillHeader(header, static_cast<std::uint32_t>(count * 2), rate);
-  ok_ = std::fwrite(header, 1, kHeaderSize, file_) == kHeaderSize;
-  return ok_;
+  errno = 0;
+  return std::fwrite(header, 1, kHeaderSize, file) == kHeaderSize ? 0 : lastError();
 }
 
-bool Wav16Writer::write(const std::int16_t* samples, std::uint64_t count) {
-  if (file_ == nullptr || count > announced_ - written_) return ok_ = false;
-  if (count > 0) ok_ = ok_ && std::fwrite(samples, sizeof(std::int16_t), count, file_) == count;
+}  // namespace
+
+int Wav16Writer::begin() {
+  written_ = 0;
+  return writeHeader(file_, 0, rate_);
+}
+
+int Wav16Writer::write(const std::int16_t* samples, std::uint64_t count) {
+  if (!fits(count)) return EFBIG;
+  errno = 0;
+  if (count > 0 && std::fwrite(samples, sizeof(std::int16_t), count, file_) != count) return lastError();
   written_ += count;
-  return ok_;
+  return 0;
 }
 
-bool Wav16Writer::close() {
-  if (file_ == nullptr) return false;
-  bool ok = ok_ && written_ == announced_ && !std::ferror(file_);
-  ok = std::fclose(file_) == 0 && ok;
-  file_ = nullptr;
-  return ok;
+int Wav16Writer::finish() {
+  errno = 0;
+  if (std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0) return lastError();
+  if (int err = writeHeader(file_, written_, rate_)) return err;
+  errno = 0;
+  if (std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_END) != 0) return lastError();
+  return 0;
 }
 
 bool writeWav16(const char* path, const std::int16_t* samples, std::uint64_t count, std::uint32_t rate) {
-  Wav16Writer w;
-  if (!w.open(path, count, rate)) return false;
-  w.write(samples, count);
-  return w.close();
+  if (count > kWav16MaxSamples) return false;  // before the file is touched
+  std::FILE* file = std::fopen(path, "wb");
+  if (file == nullptr) return false;
+  Wav16Writer w(file, rate);
+  bool ok = w.begin() == 0 && w.write(samples, count) == 0 && w.finish() == 0;
+  return std::fclose(file) == 0 && ok;
 }

@@ -5,13 +5,15 @@
 //        [-s speed] [-i file | -] [text ...]
 //
 // Without -i or "-" the remaining arguments, joined by blanks, are the text.
+// The output may be a pipe or a device too: zsay -o /dev/stdout hello | aplay
 //
 // The text is spoken piece by piece, cut as the program cuts a long reply,
-// so that a book costs the memory of one piece's sound. The WAV header states
-// the length, and a WAV cannot pass 4 GiB: the whole text is spoken before
-// anything is written. Sound up to kHeldBytes is kept and written at the end;
-// a longer text is only measured on the first reading and spoken again, with
-// a fresh engine, straight into the file.
+// so that a book costs the memory of one piece's sound, and each piece's
+// sound is written as soon as it is made: the text is spoken once. The
+// WAV's lengths are filled in at the end (see wav_output.h for where the
+// file stands meanwhile). The output is opened before anything is read or
+// spoken, so that a path that cannot be written costs nothing; a failure to
+// write names its reason and leaves no broken file.
 #include <synth.h>
 
 #include <cerrno>
@@ -21,10 +23,10 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "speech/spoken_text.h"
 #include "tools/wav/wav_file.h"
+#include "tools/zsay/wav_output.h"
 
 namespace {
 
@@ -103,11 +105,6 @@ bool readInput(const Options& o, std::string* text) {
   return ok;
 }
 
-
-// Sound kept in memory from the first reading; past it, the text is spoken
-// a second time into the file.
-constexpr std::uint64_t kHeldBytes = 32u << 20;
-
 // Pieces larger than the program's: each piece's sound is a fresh block of
 // the library's, and fewer, larger blocks are faster to fill (about 6 MiB
 // of sound for 8 KiB of text).
@@ -145,70 +142,75 @@ class PieceSound {
 };
 
 // Speaks the text piece by piece and hands each piece's sound to `use`,
-// which may keep it and returns false to stop. The status of the first
-// failing engineSay, else SYNTH_OK.
+// which returns false to stop. The status of the first failing engineSay,
+// else SYNTH_OK.
 template <typename Use>
-std::int32_t speakPieces(const Voice& voice, std::string_view text, std::uint32_t* rate, Use use) {
+std::int32_t speakPieces(const Voice& voice, std::string_view text, Use use) {
   std::size_t pos = 0;
   for (;;) {
     std::string_view piece = zv::nextSpeechPiece(text, pos, kPieceBytes);
     if (piece.empty()) return SYNTH_OK;
     std::int16_t* samples = nullptr;
     std::uint64_t count = 0;
-    std::int32_t status = engineSay(voice.engine(), piece.data(), piece.size(), &samples, &count, rate);
+    std::int32_t status = engineSay(voice.engine(), piece.data(), piece.size(), &samples, &count, nullptr);
     if (status != SYNTH_OK) return status;
     if (!use(PieceSound(samples, count))) return SYNTH_OK;
   }
 }
 
-// The first reading: the length of the whole text's sound, and the sound
-// itself, piece by piece, while it stays within kHeldBytes (`held` empty
-// once it passed).
-struct FirstReading {
-  std::int32_t status = SYNTH_OK;
-  std::uint64_t count = 0;
-  std::uint32_t rate = 0;
-  bool too_long = false;  // stopped: the WAV would pass the format's limit
-  bool all_held = true;
-  std::vector<PieceSound> held;
+// How speaking into the file ended.
+struct Spoken {
+  std::int32_t status = SYNTH_OK;  // engineSay's, when it failed
+  int write_error = 0;             // errno of a failed write
+  bool too_long = false;           // the sound would pass what a WAV can hold
 };
 
-FirstReading readFirst(const Voice& voice, std::string_view text) {
-  FirstReading r;
-  r.status = speakPieces(voice, text, &r.rate, [&r](PieceSound&& sound) {
-    r.count += sound.count();
-    if (r.count > kWav16MaxSamples) {
-      r.too_long = true;
+Spoken speakInto(Wav16Writer& wav, const Voice& voice, std::string_view text) {
+  Spoken s;
+  s.status = speakPieces(voice, text, [&wav, &s](PieceSound&& sound) {
+    if (!wav.fits(sound.count())) {
+      s.too_long = true;
       return false;
     }
-    if (r.all_held && r.count * sizeof(std::int16_t) > kHeldBytes) {
-      r.all_held = false;
-      r.held.clear();
-      r.held.shrink_to_fit();
-    }
-    if (r.all_held && sound.count() > 0) r.held.push_back(std::move(sound));
-    return true;
+    s.write_error = wav.write(sound.samples(), sound.count());
+    return s.write_error == 0;
   });
-  return r;
+  return s;
 }
 
-// The second reading, straight into the file. False when it cannot be
-// written or does not come out as long as the first.
-bool speakInto(Wav16Writer& wav, const Options& o, std::string_view text, std::int32_t* status) {
-  Voice voice(o);
-  if (!voice.ok()) return false;
-  std::uint32_t rate = 0;
-  bool written = true;
-  *status = speakPieces(voice, text, &rate, [&wav, &written](PieceSound&& sound) {
-    written = wav.write(sound.samples(), sound.count());
-    return written;
-  });
-  return written;
-}
-
-int fail(const char* message, const char* path) {
-  std::fprintf(stderr, message, path);
+int cannotWrite(const char* path, int err) {
+  std::fprintf(stderr, "zsay: cannot write %s: %s\n", path, std::strerror(err));
   return 1;
+}
+
+// Speaks the text into the opened output and puts the WAV in its place.
+// The exit status.
+int speakToOutput(const Options& o, std::string_view text, WavOutput& out) {
+  Voice voice(o);
+  if (!voice.ok()) {
+    std::fprintf(stderr, "zsay: out of memory\n");
+    return 1;
+  }
+  Wav16Writer wav(out.file(), SYNTH_SAMPLE_RATE);
+  if (int err = wav.begin()) return cannotWrite(o.out_path, err);
+  Spoken s = speakInto(wav, voice, text);
+  if (s.status != SYNTH_OK) {
+    std::fprintf(stderr, "zsay: engineSay failed with status %d\n", s.status);
+    return 1;
+  }
+  if (s.too_long) {
+    std::fprintf(stderr,
+                 "zsay: the sound of this text passes the 4 GiB a WAV file can hold (more than %llu samples); "
+                 "nothing was written to %s\n",
+                 static_cast<unsigned long long>(kWav16MaxSamples), o.out_path);
+    return 1;
+  }
+  if (s.write_error != 0) return cannotWrite(o.out_path, s.write_error);
+  if (int err = wav.finish()) return cannotWrite(o.out_path, err);
+  if (int err = out.commit()) return cannotWrite(o.out_path, err);
+  std::fprintf(stderr, "zsay: %llu samples (%.2f s) at %u Hz to %s\n", static_cast<unsigned long long>(wav.written()),
+               static_cast<double>(wav.written()) / SYNTH_SAMPLE_RATE, SYNTH_SAMPLE_RATE, o.out_path);
+  return 0;
 }
 
 }  // namespace
@@ -219,45 +221,12 @@ int main(int argc, char** argv) {
     usage();
     return 2;
   }
+  WavOutput out;
+  if (int err = out.open(o.out_path)) return cannotWrite(o.out_path, err);
   std::string text;
-  if (!readInput(o, &text)) return fail("zsay: cannot read %s\n", o.in_path);
-  FirstReading first;
-  {
-    Voice voice(o);
-    if (!voice.ok()) {
-      std::fprintf(stderr, "zsay: out of memory\n");
-      return 1;
-    }
-    first = readFirst(voice, text);
-  }
-  if (first.status != SYNTH_OK) {
-    std::fprintf(stderr, "zsay: engineSay failed with status %d\n", first.status);
+  if (!readInput(o, &text)) {
+    std::fprintf(stderr, "zsay: cannot read %s: %s\n", o.in_path, std::strerror(errno != 0 ? errno : EIO));
     return 1;
   }
-  if (first.too_long) {
-    std::fprintf(stderr,
-                 "zsay: the sound of this text passes the 4 GiB a WAV file can hold (more than %llu samples); "
-                 "nothing was written to %s\n",
-                 static_cast<unsigned long long>(kWav16MaxSamples), o.out_path);
-    return 1;
-  }
-  std::uint32_t rate = first.count > 0 ? first.rate : 8474;
-  Wav16Writer wav;
-  if (!wav.open(o.out_path, first.count, rate)) return fail("zsay: cannot write %s\n", o.out_path);
-  bool written;
-  if (first.all_held) {
-    written = true;
-    for (const PieceSound& piece : first.held) written = written && wav.write(piece.samples(), piece.count());
-  } else {
-    std::int32_t status = SYNTH_OK;
-    written = speakInto(wav, o, text, &status);
-    if (status != SYNTH_OK) {
-      std::fprintf(stderr, "zsay: engineSay failed with status %d\n", status);
-      return 1;
-    }
-  }
-  if (!wav.close() || !written) return fail("zsay: cannot write %s\n", o.out_path);
-  std::fprintf(stderr, "zsay: %llu samples (%.2f s) at %u Hz to %s\n", static_cast<unsigned long long>(first.count),
-               static_cast<double>(first.count) / rate, rate, o.out_path);
-  return 0;
+  return speakToOutput(o, text, out);
 }
