@@ -43,7 +43,6 @@ struct Core {
     double fps_last_update = 0.0;
     int fps_value = 0;
     double held_time = -1.0;  // GetTime while the clock is held
-    std::vector<unsigned char> *capture = nullptr;
 };
 
 Core core;
@@ -193,19 +192,9 @@ void takeScreenshot() {
     }
 }
 
-void captureFrame(std::vector<unsigned char> &sink) {
-    int w = 0;
-    int h = 0;
-    SDL_GL_GetDrawableSize(core.window, &w, &h);
-    sink.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-    if (sink.empty() || !readScreenPixels(sink.data(), w, h)) sink.clear();
-}
-
 }  // namespace
 
 void holdClock(double seconds) { core.held_time = seconds; }
-
-void captureFrames(std::vector<unsigned char> *sink) { core.capture = sink; }
 
 void logLine(LogLevel level, const char *fmt, ...) {
     const char *prefix = level == LogLevel::info ? "INFO: " : level == LogLevel::warning ? "WARNING: " : "ERROR: ";
@@ -386,7 +375,6 @@ void EndDrawing(void) {
     presentPicture();
     // The picture is still in the back buffer: capture it before the swap.
     if (IsKeyPressed(KEY_F12)) takeScreenshot();
-    if (core.capture) captureFrame(*core.capture);
     endPictureFrame();
     SDL_GL_SwapWindow(core.window);
     paceFrame();

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstddef>
-#include <vector>
 
 #include "rl/raylib.h"
 
@@ -41,9 +40,9 @@ void bindScreenTarget();
 // Hands the gathered batch to the current target's pass.
 void flushBatch();
 // Draws at once, into whatever framebuffer is bound, with a projection for
-// a target of `width` x `height`.
+// a target of `width` x `height` (turned over: the top row at the bottom).
 void drawVertices(const Shader &shader, unsigned int texture, const Vertex *vertices, size_t count, int width,
-                  int height);
+                  int height, bool upside_down = false);
 unsigned int whiteTexture();
 // Appends a textured quad; corners: top left, bottom left, bottom right,
 // top right.
@@ -79,9 +78,7 @@ void setReferenceDrawing(bool on);
 bool referenceDrawing();
 // The clock stands at `seconds` until released (a negative value).
 void holdClock(double seconds);
-// Each frame's picture, as readScreenPixels gives it, is copied into `sink`
-// just before it is shown; nullptr stops it.
-void captureFrames(std::vector<unsigned char> *sink);
+
 
 // ---- text (text.cpp)
 void loadDefaultFont();

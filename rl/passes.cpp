@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "rl/internal.h"
+#include "rl/shader_util.h"
 
 namespace rl {
 namespace {
@@ -87,6 +88,7 @@ struct Passes {
     bool picture_held = false;    // the window's held pass is in the picture
     Buffer picture;               // the window's picture
     Buffer sampled;               // four samples a pixel, the window's size
+    Buffer upturned;              // one sample, for turning rows over
     bool sampled_failed = false;
     // Reference drawing: every pass at once, straight into the window.
     bool reference = false;
@@ -215,33 +217,58 @@ Box pixelBounds(const Vertex *v, size_t count, int width, int height) {
                height - clampTo(std::floor(y0), height)};
 }
 
-void copyBox(GLuint from, GLuint to, const Box &b) {
+// Copies the rows of `b` upside down (flip) or as they are.
+void copyBox(GLuint from, GLuint to, const Box &b, int height, bool flip) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
-    glBlitFramebuffer(b.x0, b.y0, b.x1, b.y1, b.x0, b.y0, b.x1, b.y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    if (flip) {
+        glBlitFramebuffer(b.x0, b.y0, b.x1, b.y1, b.x0, height - b.y0, b.x1, height - b.y1, GL_COLOR_BUFFER_BIT,
+                          GL_NEAREST);
+    } else {
+        glBlitFramebuffer(b.x0, b.y0, b.x1, b.y1, b.x0, b.y0, b.x1, b.y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
 }
 
-bool sampledBufferFor(int width, int height) {
+Box flipped(const Box &b, int height) { return Box{b.x0, height - b.y1, b.x1, height - b.y0}; }
+
+bool sampledBuffersFor(int width, int height) {
     if (p.sampled.fbo && p.sampled.width == width && p.sampled.height == height) return true;
     if (p.sampled_failed) return false;
-    if (makeBuffer(p.sampled, width, height, 4)) return true;
+    if (makeBuffer(p.sampled, width, height, 4) && makeBuffer(p.upturned, width, height, 0)) return true;
+    deleteBuffer(p.sampled);
+    deleteBuffer(p.upturned);
     p.sampled_failed = true;
     logLine(LogLevel::warning, "DISPLAY: MSAA x4 not available, drawing without it");
     return false;
 }
 
-// The pixels under the step go into the four-sample buffer (each sample
-// takes its pixel's colour), the step is drawn there, and the samples are
-// averaged back: what a four-sample window shows for it.
+// What a four-sample window shows for the step, drawn off-screen. The GL
+// keeps a window's rows the other way up from a framebuffer object's, and
+// with them its sample positions and the pixel quads a shader's derivatives
+// span; so the step is drawn upside down into the four-sample buffer (with
+// the projection turned over), where its samples fall as the window's
+// would. The pixels under it go in first (each sample takes its pixel's
+// colour), and its samples, averaged, come back upright.
 void drawSampled(GLuint target, const Pass &pass, const Step &s) {
     const Vertex *v = pass.vertices.data() + s.first;
-    Box b = pixelBounds(v, s.count, pass.width, pass.height);
+    const int h = pass.height;
+    Box b = pixelBounds(v, s.count, pass.width, h);
     if (b.x0 >= b.x1 || b.y0 >= b.y1) return;
-    copyBox(target, p.sampled.fbo, b);
+    Box up = flipped(b, h);
+    copyBox(target, p.upturned.fbo, b, h, true);
+    copyBox(p.upturned.fbo, p.sampled.fbo, up, h, false);
     glBindFramebuffer(GL_FRAMEBUFFER, p.sampled.fbo);
-    drawVertices(s.shader, s.texture, v, s.count, pass.width, pass.height);
-    copyBox(p.sampled.fbo, target, b);
+    drawVertices(s.shader, s.texture, v, s.count, pass.width, h, true);
+    copyBox(p.sampled.fbo, p.upturned.fbo, up, h, false);
+    copyBox(p.upturned.fbo, target, up, h, true);
     glBindFramebuffer(GL_FRAMEBUFFER, target);
+}
+
+// Four samples change what a step draws where its geometry cuts through
+// pixels, and where a shader of its own reads derivatives, which the
+// software renderer takes differently with four samples.
+bool needsSamples(const Step &s, const Vertex *v) {
+    return s.shader.id != defaultShader().id || !coversWholePixels(v, s.count);
 }
 
 void drawStep(GLuint target, const Pass &pass, const Step &s) {
@@ -252,8 +279,8 @@ void drawStep(GLuint target, const Pass &pass, const Step &s) {
         return;
     }
     const Vertex *v = pass.vertices.data() + s.first;
-    bool sampled = pass.framebuffer == 0 && p.multisample_shapes && !coversWholePixels(v, s.count) &&
-                   sampledBufferFor(pass.width, pass.height);
+    bool sampled = pass.framebuffer == 0 && p.multisample_shapes && needsSamples(s, v) &&
+                   sampledBuffersFor(pass.width, pass.height);
     if (sampled) drawSampled(target, pass, s);
     else drawVertices(s.shader, s.texture, v, s.count, pass.width, pass.height);
 }
@@ -349,6 +376,7 @@ void closePasses() {
     if (!p.open) return;
     deleteBuffer(p.picture);
     deleteBuffer(p.sampled);
+    deleteBuffer(p.upturned);
     p = Passes{.reference = p.reference};
 }
 

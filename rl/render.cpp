@@ -32,13 +32,15 @@ struct Renderer {
 
 Renderer r;
 
-void orthoTopLeft(float width, float height, float out[16]) {
+// Upside down, every row lands where the upright projection's does, turned
+// over exactly: the two differ only in signs.
+void orthoTopLeft(float width, float height, bool upside_down, float out[16]) {
     std::memset(out, 0, sizeof(float) * 16);
     out[0] = 2.0f / width;
-    out[5] = -2.0f / height;
+    out[5] = upside_down ? 2.0f / height : -2.0f / height;
     out[10] = -1.0f;
     out[12] = -1.0f;
-    out[13] = 1.0f;
+    out[13] = upside_down ? -1.0f : 1.0f;
     out[15] = 1.0f;
 }
 
@@ -68,10 +70,10 @@ void setUpVertexLayout() {
                           reinterpret_cast<void *>(offsetof(Vertex, r)));
 }
 
-void useShaderUniforms(const Shader &shader, int width, int height) {
+void useShaderUniforms(const Shader &shader, int width, int height, bool upside_down) {
     const int *locs = shader.locs;
     float mvp[16];
-    orthoTopLeft(static_cast<float>(width), static_cast<float>(height), mvp);
+    orthoTopLeft(static_cast<float>(width), static_cast<float>(height), upside_down, mvp);
     if (locs[SHADER_LOC_MATRIX_MVP] >= 0) glUniformMatrix4fv(locs[SHADER_LOC_MATRIX_MVP], 1, GL_FALSE, mvp);
     if (locs[SHADER_LOC_COLOR_DIFFUSE] >= 0) glUniform4f(locs[SHADER_LOC_COLOR_DIFFUSE], 1, 1, 1, 1);
     if (locs[SHADER_LOC_MAP_DIFFUSE] >= 0) glUniform1i(locs[SHADER_LOC_MAP_DIFFUSE], 0);
@@ -144,9 +146,9 @@ void flushBatch() {
 }
 
 void drawVertices(const Shader &shader, unsigned int texture, const Vertex *vertices, size_t count, int width,
-                  int height) {
+                  int height, bool upside_down) {
     glUseProgram(shader.id);
-    useShaderUniforms(shader, width, height);
+    useShaderUniforms(shader, width, height, upside_down);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture);
     glBindVertexArray(r.vao);
