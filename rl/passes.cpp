@@ -5,16 +5,18 @@
 // Most frames of a text console repeat the last one. A pass that begins with
 // a clear and repeats, step for step and vertex for vertex, the last pass
 // drawn into its target, with no texture, shader value or render target
-// changed since, would give the very pixels the target already holds: it is
-// not drawn again. The window's picture is drawn into a buffer of its own
-// and copied into the window every frame, so a frame that repeats the last
-// costs one copy of the picture instead of all its passes.
+// changed since, would give the very pixels the target already holds: a
+// render texture is then not drawn again. The window loses its pixels at
+// every swap, so a frame that differs from the last is drawn straight into
+// it; the first repeat is drawn into a picture buffer of the window's size,
+// and while frames go on repeating it, the picture is only copied into the
+// window: one copy instead of all the frame's passes.
 //
-// Multisampling pays only where geometry cuts through pixels: whole-pixel
-// rectangles (text, pictures, the console's copy) cover every pixel they
-// touch entirely and come out the same with one sample or four. So the
-// window has one sample, and a batch that is not made of whole-pixel
-// rectangles is drawn, over its bounds only, through a four-sample buffer.
+// Four samples a pixel change only what cuts through pixels: whole-pixel
+// rectangles drawn with the plain shader (text, pictures, the console's
+// copy) come out the same with one sample or four. So the window has one
+// sample, and only the other steps go through a four-sample buffer, over
+// their bounds.
 #include <epoxy/gl.h>
 
 #include <algorithm>
@@ -88,7 +90,6 @@ struct Passes {
     bool picture_held = false;    // the window's held pass is in the picture
     Buffer picture;               // the window's picture
     Buffer sampled;               // four samples a pixel, the window's size
-    Buffer upturned;              // one sample, for turning rows over
     bool sampled_failed = false;
     // Reference drawing: every pass at once, straight into the window.
     bool reference = false;
@@ -217,6 +218,12 @@ Box pixelBounds(const Vertex *v, size_t count, int width, int height) {
                height - clampTo(std::floor(y0), height)};
 }
 
+void clearTo(Color c) {
+    glClearColor(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f);
+    // Only colour: nothing here tests depth, so its contents are never seen.
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
 // Copies the rows of `b` upside down (flip) or as they are.
 void copyBox(GLuint from, GLuint to, const Box &b, int height, bool flip) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
@@ -234,34 +241,10 @@ Box flipped(const Box &b, int height) { return Box{b.x0, height - b.y1, b.x1, he
 bool sampledBuffersFor(int width, int height) {
     if (p.sampled.fbo && p.sampled.width == width && p.sampled.height == height) return true;
     if (p.sampled_failed) return false;
-    if (makeBuffer(p.sampled, width, height, 4) && makeBuffer(p.upturned, width, height, 0)) return true;
-    deleteBuffer(p.sampled);
-    deleteBuffer(p.upturned);
+    if (makeBuffer(p.sampled, width, height, 4)) return true;
     p.sampled_failed = true;
     logLine(LogLevel::warning, "DISPLAY: MSAA x4 not available, drawing without it");
     return false;
-}
-
-// What a four-sample window shows for the step, drawn off-screen. The GL
-// keeps a window's rows the other way up from a framebuffer object's, and
-// with them its sample positions and the pixel quads a shader's derivatives
-// span; so the step is drawn upside down into the four-sample buffer (with
-// the projection turned over), where its samples fall as the window's
-// would. The pixels under it go in first (each sample takes its pixel's
-// colour), and its samples, averaged, come back upright.
-void drawSampled(GLuint target, const Pass &pass, const Step &s) {
-    const Vertex *v = pass.vertices.data() + s.first;
-    const int h = pass.height;
-    Box b = pixelBounds(v, s.count, pass.width, h);
-    if (b.x0 >= b.x1 || b.y0 >= b.y1) return;
-    Box up = flipped(b, h);
-    copyBox(target, p.upturned.fbo, b, h, true);
-    copyBox(p.upturned.fbo, p.sampled.fbo, up, h, false);
-    glBindFramebuffer(GL_FRAMEBUFFER, p.sampled.fbo);
-    drawVertices(s.shader, s.texture, v, s.count, pass.width, h, true);
-    copyBox(p.sampled.fbo, p.upturned.fbo, up, h, false);
-    copyBox(p.upturned.fbo, target, up, h, true);
-    glBindFramebuffer(GL_FRAMEBUFFER, target);
 }
 
 // Four samples change what a step draws where its geometry cuts through
@@ -271,24 +254,78 @@ bool needsSamples(const Step &s, const Vertex *v) {
     return s.shader.id != defaultShader().id || !coversWholePixels(v, s.count);
 }
 
-void drawStep(GLuint target, const Pass &pass, const Step &s) {
-    if (s.clear) {
-        glClearColor(s.color.r / 255.0f, s.color.g / 255.0f, s.color.b / 255.0f, s.color.a / 255.0f);
-        // Only colour: nothing here tests depth, so its contents are never seen.
-        glClear(GL_COLOR_BUFFER_BIT);
-        return;
+// The first draw of a window pass that four samples would change, or the
+// pass's end.
+size_t firstSampledStep(const Pass &pass) {
+    if (pass.framebuffer != 0 || !p.multisample_shapes) return pass.steps.size();
+    for (size_t i = 0; i < pass.steps.size(); ++i) {
+        const Step &s = pass.steps[i];
+        if (!s.clear && needsSamples(s, pass.vertices.data() + s.first))
+            return sampledBuffersFor(pass.width, pass.height) ? i : pass.steps.size();
     }
-    const Vertex *v = pass.vertices.data() + s.first;
-    bool sampled = pass.framebuffer == 0 && p.multisample_shapes && needsSamples(s, v) &&
-                   sampledBuffersFor(pass.width, pass.height);
-    if (sampled) drawSampled(target, pass, s);
-    else drawVertices(s.shader, s.texture, v, s.count, pass.width, pass.height);
+    return pass.steps.size();
+}
+
+// The pixels the draws from step `from` on reach.
+Box boundsFrom(const Pass &pass, size_t from) {
+    Box all{pass.width, pass.height, 0, 0};
+    for (size_t i = from; i < pass.steps.size(); ++i) {
+        const Step &s = pass.steps[i];
+        if (s.clear) continue;
+        Box b = pixelBounds(pass.vertices.data() + s.first, s.count, pass.width, pass.height);
+        all = Box{std::min(all.x0, b.x0), std::min(all.y0, b.y0), std::max(all.x1, b.x1), std::max(all.y1, b.y1)};
+    }
+    return all;
+}
+
+// The steps from `from` on as a four-sample window shows them, drawn
+// off-screen. The GL keeps a window's rows the other way up from a
+// framebuffer object's, and with them its sample positions and the pixel
+// quads a shader's derivatives span; so the steps are drawn upside down into
+// the four-sample buffer (with the projection turned over), where their
+// samples fall as the window's would. What lies under them goes in first,
+// each sample with its pixel's colour: the pass's clear colour when nothing
+// was drawn since the clear, else the target's pixels. The samples,
+// averaged, come back upright.
+void drawSampled(GLuint target, const Pass &pass, size_t from, const Color *under) {
+    const int h = pass.height;
+    Box b = boundsFrom(pass, from);
+    if (b.x0 >= b.x1 || b.y0 >= b.y1) return;
+    Box up = flipped(b, h);
+    if (under) {
+        glBindFramebuffer(GL_FRAMEBUFFER, p.sampled.fbo);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(up.x0, up.y0, up.x1 - up.x0, up.y1 - up.y0);
+        clearTo(*under);
+        glDisable(GL_SCISSOR_TEST);
+    } else {
+        copyBox(target, p.sampled.fbo, b, h, true);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, p.sampled.fbo);
+    for (size_t i = from; i < pass.steps.size(); ++i) {
+        const Step &s = pass.steps[i];
+        drawVertices(s.shader, s.texture, pass.vertices.data() + s.first, s.count, pass.width, h, true);
+    }
+    copyBox(p.sampled.fbo, target, up, h, true);
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
 }
 
 void drawPass(const Pass &pass, GLuint target) {
     glBindFramebuffer(GL_FRAMEBUFFER, target);
     glViewport(0, 0, pass.width, pass.height);
-    for (const Step &s : pass.steps) drawStep(target, pass, s);
+    const size_t sampled_from = firstSampledStep(pass);
+    const Color *cleared = nullptr;  // the colour of the target while only cleared
+    for (size_t i = 0; i < sampled_from; ++i) {
+        const Step &s = pass.steps[i];
+        if (s.clear) {
+            clearTo(s.color);
+            cleared = &s.color;
+        } else {
+            drawVertices(s.shader, s.texture, pass.vertices.data() + s.first, s.count, pass.width, pass.height);
+            cleared = nullptr;
+        }
+    }
+    if (sampled_from < pass.steps.size()) drawSampled(target, pass, sampled_from, cleared);
 }
 
 // Whether the pass would draw again what its target got last, with
@@ -376,7 +413,6 @@ void closePasses() {
     if (!p.open) return;
     deleteBuffer(p.picture);
     deleteBuffer(p.sampled);
-    deleteBuffer(p.upturned);
     p = Passes{.reference = p.reference};
 }
 

@@ -35,6 +35,8 @@ struct Scene {
   double time;        // where the clock stands: the power button pulses with it
   Change setup;
   std::vector<Change> frames;  // each changes the state, or nothing (nullptr), before its frame
+  // Drawn in place of the program's frame, when given.
+  std::function<void(const AppState&)> draw = nullptr;
 };
 
 constexpr struct {
@@ -120,7 +122,13 @@ std::vector<std::vector<Picture>> drawScenes(bool reference, const std::vector<S
     rl::holdClock(scene.time);
     for (const Change& change : scene.frames) {
       if (change) change(*app);
-      EXPECT_TRUE(drawFrame(*app).ok()) << scene.name;
+      if (scene.draw) {
+        BeginDrawing();
+        scene.draw(*app);
+        EndDrawing();
+      } else {
+        EXPECT_TRUE(drawFrame(*app).ok()) << scene.name;
+      }
       pictures.back().push_back(windowPicture(scene.width, scene.height));
     }
     rl::holdClock(-1.0);
@@ -229,6 +237,18 @@ std::vector<Scene> scenes() {
       {"CRT pass", 820, 615, 0.0, crt, {cursor(true), same, same, cursor(false), same, same}},
       {"CRT pass, odd window", 901, 677, 0.0, crt, {same, same, type("x"), same, same}},
       {"console, large window", 1000, 700, 0.0, console, {type("abc"), same, same}},
+      // Not a frame of the program's: shapes over text and over each other,
+      // and a copy of the virtual screen at a place off whole pixels.
+      {"shapes over other drawing", 820, 615, 0.0, off, {same, same, same}, [](const AppState& app) {
+         ClearBackground(BLACK);
+         DrawRectangle(100, 100, 300, 200, Color{0, 0, 163, 255});
+         DrawTextEx(app.font, "THE RING GOES OVER THIS TEXT", Vector2{110, 180}, 16, 0, WHITE);
+         DrawRing(Vector2{220.5f, 190.25f}, 40, 60, 305, 595, 64, Fade(Color{213, 213, 213, 255}, 0.6f));
+         DrawTextEx(app.font, "AND THIS TEXT OVER THE RING", Vector2{130, 230}, 16, 0, YELLOW);
+         DrawCircleV(Vector2{260.3f, 240.7f}, 30, Fade(RED, 0.5f));
+         DrawTexturePro(app.target.texture, Rectangle{0, 0, 820, -615}, Rectangle{450.5f, 300.25f, 300, 200},
+                        Vector2{0, 0}, 0.0f, WHITE);
+       }},
   };
 }
 
