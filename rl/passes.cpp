@@ -82,11 +82,15 @@ struct Passes {
     // Counts changes of what passes draw with: textures, shader values,
     // render textures drawn or made or deleted.
     std::uint64_t generation = 0;
-    // Where this frame's window passes go: a frame that differs from the
-    // last is drawn straight into the window; one that repeats it is drawn
-    // into the picture buffer, and while frames go on repeating it, the
-    // picture is only copied into the window.
+    // Where this frame's window passes go: a frame that differs from a
+    // frame that differed too (an animation) is drawn straight into the
+    // window; one that repeats the last, or first changes what stood still
+    // (likely to stand still again), is drawn into the picture buffer, and
+    // while frames go on repeating it, the picture is only copied into the
+    // window.
     enum class Into { undecided, window, picture } window_into = Into::undecided;
+    bool repeating = false;       // this frame's window pass repeats the last's
+    bool still = false;           // the last frame repeated the one before
     bool picture_held = false;    // the window's held pass is in the picture
     Buffer picture;               // the window's picture
     Buffer sampled;               // four samples a pixel, the window's size
@@ -311,9 +315,10 @@ void drawSampled(GLuint target, const Pass &pass, size_t from, const Color *unde
 }
 
 void drawPass(const Pass &pass, GLuint target) {
+    // First: making the four-sample buffer binds framebuffers of its own.
+    const size_t sampled_from = firstSampledStep(pass);
     glBindFramebuffer(GL_FRAMEBUFFER, target);
     glViewport(0, 0, pass.width, pass.height);
-    const size_t sampled_from = firstSampledStep(pass);
     const Color *cleared = nullptr;  // the colour of the target while only cleared
     for (size_t i = 0; i < sampled_from; ++i) {
         const Step &s = pass.steps[i];
@@ -359,11 +364,13 @@ void commitWindow() {
     if (p.window_into == Passes::Into::undecided) {
         bool repeats = repeatsHeld(pass);
         if (repeats && p.picture_held) {
+            p.repeating = true;
             p.window_into = Passes::Into::picture;
             pass.reset();
             return;
         }
-        p.window_into = repeats ? Passes::Into::picture : Passes::Into::window;
+        p.repeating = repeats;
+        p.window_into = repeats || p.still ? Passes::Into::picture : Passes::Into::window;
     }
     GLuint target = 0;
     if (p.window_into == Passes::Into::picture) target = pictureBuffer(pass.width, pass.height);
@@ -477,7 +484,10 @@ void presentPicture() {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-void endPictureFrame() { p.window_into = Passes::Into::undecided; }
+void endPictureFrame() {
+    if (p.window_into != Passes::Into::undecided) p.still = p.repeating;
+    p.window_into = Passes::Into::undecided;
+}
 
 void setReferenceDrawing(bool on) { p.reference = on; }
 

@@ -3,8 +3,9 @@
 // the same pixels is not drawn again, shapes are multisampled over their
 // bounds only) must be, pixel for pixel, the frames drawn the plain way:
 // every pass at once, straight into a window with four samples a pixel.
-// Each scene runs a few frames, some repeating the one before and some
-// changing it, so that every way a frame can be drawn is compared.
+// Each scene runs a few frames, some repeating the one before, some changing
+// what stood still and some changing what had just changed, so that every
+// way a frame can be drawn is compared.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 #include <stb_image_write.h>
@@ -234,8 +235,8 @@ std::vector<Scene> scenes() {
        {same, same, [](AppState& app) { app.bg_color = 7; }, same, same}},
       {"help page 0", 820, 615, 0.0, help(0), {same, same, same}},
       {"help page 3 with the keyword grid", 820, 615, 0.0, help(3), {same, same, same}},
-      {"CRT pass", 820, 615, 0.0, crt, {cursor(true), same, same, cursor(false), same, same}},
-      {"CRT pass, odd window", 901, 677, 0.0, crt, {same, same, type("x"), same, same}},
+      {"CRT pass", 820, 615, 0.0, crt, {cursor(true), same, same, cursor(false), cursor(true), same}},
+      {"CRT pass, odd window", 901, 677, 0.0, crt, {same, same, type("x"), type("xy"), same}},
       {"console, large window", 1000, 700, 0.0, console, {type("abc"), same, same}},
       // Not a frame of the program's: shapes over text and over each other,
       // and a copy of the virtual screen at a place off whole pixels.
