@@ -71,8 +71,23 @@ struct Buffer {
     int height = 0;
 };
 
+// The averaged samples of steps drawn over a cleared background: the same
+// steps over the same clear give the same pixels, so a pulsing picture that
+// comes back to a frame it showed before copies them instead of drawing
+// them again.
+struct Resolved {
+    std::vector<unsigned char> key;  // clear colour, bounds, size, steps, vertices
+    Buffer pixels;                   // the bounds' pixels, upright
+    std::uint64_t used = 0;
+};
+// At most this many pixels are kept, and no single picture larger than an
+// eighth of them: a small shape's every look fits, a whole window's does not.
+constexpr long kResolvedPixels = 1L << 20;
+
 struct Passes {
     bool open = false;
+    std::vector<Resolved> resolved;
+    std::uint64_t resolved_clock = 0;
     bool multisample_shapes = false;
     Pass window;
     Pass texture;                 // the render texture being drawn, if open
@@ -282,19 +297,17 @@ Box boundsFrom(const Pass &pass, size_t from) {
     return all;
 }
 
-// The steps from `from` on as a four-sample window shows them, drawn
-// off-screen. The GL keeps a window's rows the other way up from a
-// framebuffer object's, and with them its sample positions and the pixel
-// quads a shader's derivatives span; so the steps are drawn upside down into
-// the four-sample buffer (with the projection turned over), where their
-// samples fall as the window's would. What lies under them goes in first,
-// each sample with its pixel's colour: the pass's clear colour when nothing
-// was drawn since the clear, else the target's pixels. The samples,
-// averaged, come back upright.
-void drawSampled(GLuint target, const Pass &pass, size_t from, const Color *under) {
+// The steps from `from` on, over their bounds `b`, as a four-sample window
+// shows them, drawn off-screen. The GL keeps a window's rows the other way
+// up from a framebuffer object's, and with them its sample positions and the
+// pixel quads a shader's derivatives span; so the steps are drawn upside
+// down into the four-sample buffer (with the projection turned over), where
+// their samples fall as the window's would. What lies under them goes in
+// first, each sample with its pixel's colour: the pass's clear colour
+// (`under`) when nothing was drawn since the clear, else the target's
+// pixels. resolveSampled brings the samples, averaged, back upright.
+void fillSampled(GLuint target, const Pass &pass, size_t from, const Color *under, const Box &b) {
     const int h = pass.height;
-    Box b = boundsFrom(pass, from);
-    if (b.x0 >= b.x1 || b.y0 >= b.y1) return;
     Box up = flipped(b, h);
     if (under) {
         glBindFramebuffer(GL_FRAMEBUFFER, p.sampled.fbo);
@@ -306,31 +319,121 @@ void drawSampled(GLuint target, const Pass &pass, size_t from, const Color *unde
         copyBox(target, p.sampled.fbo, b, h, true);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, p.sampled.fbo);
+    glViewport(0, 0, pass.width, h);
     for (size_t i = from; i < pass.steps.size(); ++i) {
         const Step &s = pass.steps[i];
         drawVertices(s.shader, s.texture, pass.vertices.data() + s.first, s.count, pass.width, h, true);
     }
-    copyBox(p.sampled.fbo, target, up, h, true);
+}
+
+void resolveSampled(GLuint target, const Pass &pass, const Box &b) {
+    copyBox(p.sampled.fbo, target, flipped(b, pass.height), pass.height, true);
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
+}
+
+void drawStepsUpTo(const Pass &pass, size_t end) {
+    for (size_t i = 0; i < end; ++i) {
+        const Step &s = pass.steps[i];
+        if (s.clear) clearTo(s.color);
+        else drawVertices(s.shader, s.texture, pass.vertices.data() + s.first, s.count, pass.width, pass.height);
+    }
+}
+
+template <typename T>
+void appendBytes(std::vector<unsigned char> &out, const T *data, size_t count) {
+    const auto *bytes = reinterpret_cast<const unsigned char *>(data);
+    out.insert(out.end(), bytes, bytes + count * sizeof(T));
+}
+
+// What decides the pixels of the steps from `from` on over a clear: the
+// clear colour, the bounds, the target's size, the steps and their vertices.
+std::vector<unsigned char> resolvedKey(const Pass &pass, size_t from, const Color &under, const Box &b) {
+    std::vector<unsigned char> key;
+    appendBytes(key, &under, 1);
+    appendBytes(key, &b, 1);
+    appendBytes(key, &pass.width, 1);
+    appendBytes(key, &pass.height, 1);
+    for (size_t i = from; i < pass.steps.size(); ++i) {
+        const Step &s = pass.steps[i];
+        appendBytes(key, &s.shader.id, 1);
+        appendBytes(key, &s.texture, 1);
+        appendBytes(key, pass.vertices.data() + s.first, s.count);
+    }
+    appendBytes(key, &p.generation, 1);
+    return key;
+}
+
+Resolved *findResolved(const std::vector<unsigned char> &key) {
+    for (Resolved &r : p.resolved)
+        if (r.key == key) {
+            r.used = ++p.resolved_clock;
+            return &r;
+        }
+    return nullptr;
+}
+
+long resolvedPixels() {
+    long sum = 0;
+    for (const Resolved &r : p.resolved) sum += static_cast<long>(r.pixels.width) * r.pixels.height;
+    return sum;
+}
+
+// Keeps the bounds' pixels of the target, just drawn, under `key`, in place
+// of the least recently used when room is short.
+void keepResolved(GLuint target, std::vector<unsigned char> key, const Box &b) {
+    const long area = static_cast<long>(b.x1 - b.x0) * (b.y1 - b.y0);
+    if (area > kResolvedPixels / 8) return;
+    while (!p.resolved.empty() && resolvedPixels() + area > kResolvedPixels) {
+        auto oldest = std::min_element(p.resolved.begin(), p.resolved.end(),
+                                       [](const Resolved &x, const Resolved &y) { return x.used < y.used; });
+        deleteBuffer(oldest->pixels);
+        p.resolved.erase(oldest);
+    }
+    Resolved r;
+    if (!makeBuffer(r.pixels, b.x1 - b.x0, b.y1 - b.y0, 0)) return;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, target);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, r.pixels.fbo);
+    glBlitFramebuffer(b.x0, b.y0, b.x1, b.y1, 0, 0, b.x1 - b.x0, b.y1 - b.y0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
+    r.key = std::move(key);
+    r.used = ++p.resolved_clock;
+    p.resolved.push_back(std::move(r));
+}
+
+void copyResolved(const Resolved &r, GLuint target, const Box &b) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, r.pixels.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
+    glBlitFramebuffer(0, 0, b.x1 - b.x0, b.y1 - b.y0, b.x0, b.y0, b.x1, b.y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, target);
 }
 
 void drawPass(const Pass &pass, GLuint target) {
     // First: making the four-sample buffer binds framebuffers of its own.
     const size_t sampled_from = firstSampledStep(pass);
+    const Box b = boundsFrom(pass, sampled_from);
+    const bool sampled = sampled_from < pass.steps.size() && b.x0 < b.x1 && b.y0 < b.y1;
+    // A clear alone under the samples: their pixels depend on nothing else,
+    // and may have been drawn before; otherwise they are filled first, and
+    // the target's clear and their way back make one batch of its work.
+    const bool clear_under = sampled && sampled_from == 1 && pass.steps[0].clear;
+    std::vector<unsigned char> key;
+    const Resolved *known = nullptr;
+    if (clear_under) {
+        key = resolvedKey(pass, sampled_from, pass.steps[0].color, b);
+        known = findResolved(key);
+        if (!known) fillSampled(target, pass, sampled_from, &pass.steps[0].color, b);
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, target);
     glViewport(0, 0, pass.width, pass.height);
-    const Color *cleared = nullptr;  // the colour of the target while only cleared
-    for (size_t i = 0; i < sampled_from; ++i) {
-        const Step &s = pass.steps[i];
-        if (s.clear) {
-            clearTo(s.color);
-            cleared = &s.color;
-        } else {
-            drawVertices(s.shader, s.texture, pass.vertices.data() + s.first, s.count, pass.width, pass.height);
-            cleared = nullptr;
-        }
+    drawStepsUpTo(pass, sampled ? sampled_from : pass.steps.size());
+    if (!sampled) return;
+    if (known) {
+        copyResolved(*known, target, b);
+        return;
     }
-    if (sampled_from < pass.steps.size()) drawSampled(target, pass, sampled_from, cleared);
+    if (!clear_under) fillSampled(target, pass, sampled_from, nullptr, b);
+    resolveSampled(target, pass, b);
+    if (clear_under) keepResolved(target, std::move(key), b);
 }
 
 // Whether the pass would draw again what its target got last, with
@@ -420,6 +523,7 @@ void closePasses() {
     if (!p.open) return;
     deleteBuffer(p.picture);
     deleteBuffer(p.sampled);
+    for (Resolved &r : p.resolved) deleteBuffer(r.pixels);
     p = Passes{.reference = p.reference};
 }
 
