@@ -42,6 +42,7 @@ struct Core {
     int fps_index = 0;
     double fps_last_update = 0.0;
     int fps_value = 0;
+    double held_time = -1.0;  // GetTime while the clock is held
 };
 
 Core core;
@@ -133,7 +134,7 @@ void logContext(bool multisample) {
     logLine(LogLevel::info, "DISPLAY: Window opened: %i x %i", core.width, core.height);
     logLine(LogLevel::info, "GL: Renderer: %s", reinterpret_cast<const char *>(glGetString(GL_RENDERER)));
     logLine(LogLevel::info, "GL: Version:  %s", reinterpret_cast<const char *>(glGetString(GL_VERSION)));
-    if ((core.flags & FLAG_MSAA_4X_HINT) && !multisample)
+    if ((core.flags & FLAG_MSAA_4X_HINT) && referenceDrawing() && !multisample)
         logLine(LogLevel::warning, "DISPLAY: MSAA x4 not available, drawing without it");
     if (core.flags & FLAG_WINDOW_TRANSPARENT)
         logLine(LogLevel::info, "DISPLAY: Transparent framebuffer is not supported here, window is opaque");
@@ -192,6 +193,8 @@ void takeScreenshot() {
 }
 
 }  // namespace
+
+void holdClock(double seconds) { core.held_time = seconds; }
 
 void logLine(LogLevel level, const char *fmt, ...) {
     const char *prefix = level == LogLevel::info ? "INFO: " : level == LogLevel::warning ? "WARNING: " : "ERROR: ";
@@ -261,7 +264,10 @@ void InitWindow(int width, int height, const char *title) {
         logLine(LogLevel::warning, "DISPLAY: Failed to initialize video: %s", SDL_GetError());
         return;
     }
-    bool multisample = (core.flags & FLAG_MSAA_4X_HINT) != 0;
+    // The window has one sample a pixel; the renderer multisamples the
+    // shapes that need it. Reference drawing multisamples the whole window.
+    bool msaa = (core.flags & FLAG_MSAA_4X_HINT) != 0;
+    bool multisample = msaa && referenceDrawing();
     if (!openWindow(width, height, title, multisample)) {
         multisample = false;
         if (!openWindow(width, height, title, false)) {
@@ -277,7 +283,7 @@ void InitWindow(int width, int height, const char *title) {
     int dw = core.width;
     int dh = core.height;
     SDL_GL_GetDrawableSize(core.window, &dw, &dh);
-    if (!initRenderer(dw, dh)) {
+    if (!initRenderer(dw, dh, msaa)) {
         logLine(LogLevel::warning, "GL: Failed to set up the renderer");
         SDL_GL_DeleteContext(core.gl);
         SDL_DestroyWindow(core.window);
@@ -323,7 +329,7 @@ void SetTargetFPS(int fps) {
 
 float GetFrameTime(void) { return static_cast<float>(core.frame_time); }
 
-double GetTime(void) { return monotonicSeconds() - clockOrigin(); }
+double GetTime(void) { return core.held_time >= 0.0 ? core.held_time : monotonicSeconds() - clockOrigin(); }
 
 int GetScreenWidth(void) { return core.width; }
 int GetScreenHeight(void) { return core.height; }
@@ -366,9 +372,10 @@ void BeginDrawing(void) {
 
 void EndDrawing(void) {
     if (!core.ready) return;
-    flushBatch();
+    presentPicture();
     // The picture is still in the back buffer: capture it before the swap.
     if (IsKeyPressed(KEY_F12)) takeScreenshot();
+    endPictureFrame();
     SDL_GL_SwapWindow(core.window);
     paceFrame();
     recordFrameTime(core.frame_time);

@@ -1,5 +1,6 @@
-// The batched OpenGL 3.3 renderer: one vertex buffer of triangles, flushed
-// whenever the texture, shader or target changes, and at the end of a frame.
+// The batched OpenGL 3.3 renderer: triangles are gathered into a batch until
+// the texture, shader or target changes, then handed to the target's pass
+// (passes.cpp), which decides when, and whether, they are drawn.
 #include <epoxy/gl.h>
 
 #include <cstring>
@@ -31,13 +32,15 @@ struct Renderer {
 
 Renderer r;
 
-void orthoTopLeft(float width, float height, float out[16]) {
+// Upside down, every row lands where the upright projection's does, turned
+// over exactly: the two differ only in signs.
+void orthoTopLeft(float width, float height, bool upside_down, float out[16]) {
     std::memset(out, 0, sizeof(float) * 16);
     out[0] = 2.0f / width;
-    out[5] = -2.0f / height;
+    out[5] = upside_down ? 2.0f / height : -2.0f / height;
     out[10] = -1.0f;
     out[12] = -1.0f;
-    out[13] = 1.0f;
+    out[13] = upside_down ? -1.0f : 1.0f;
     out[15] = 1.0f;
 }
 
@@ -46,8 +49,7 @@ void bindTarget(GLuint framebuffer, int width, int height) {
     r.framebuffer = framebuffer;
     r.target_width = width;
     r.target_height = height;
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glViewport(0, 0, width, height);
+    beginPass(framebuffer, width, height);
 }
 
 void setUpVertexLayout() {
@@ -68,10 +70,10 @@ void setUpVertexLayout() {
                           reinterpret_cast<void *>(offsetof(Vertex, r)));
 }
 
-void useShaderUniforms() {
-    const int *locs = r.active.locs;
+void useShaderUniforms(const Shader &shader, int width, int height, bool upside_down) {
+    const int *locs = shader.locs;
     float mvp[16];
-    orthoTopLeft(static_cast<float>(r.target_width), static_cast<float>(r.target_height), mvp);
+    orthoTopLeft(static_cast<float>(width), static_cast<float>(height), upside_down, mvp);
     if (locs[SHADER_LOC_MATRIX_MVP] >= 0) glUniformMatrix4fv(locs[SHADER_LOC_MATRIX_MVP], 1, GL_FALSE, mvp);
     if (locs[SHADER_LOC_COLOR_DIFFUSE] >= 0) glUniform4f(locs[SHADER_LOC_COLOR_DIFFUSE], 1, 1, 1, 1);
     if (locs[SHADER_LOC_MAP_DIFFUSE] >= 0) glUniform1i(locs[SHADER_LOC_MAP_DIFFUSE], 0);
@@ -87,7 +89,7 @@ void useTexture(GLuint texture) {
 
 }  // namespace
 
-bool initRenderer(int screen_width, int screen_height) {
+bool initRenderer(int screen_width, int screen_height, bool multisample_shapes) {
     r = Renderer{};
     r.vertices.reserve(kBatchVertices);
     r.default_shader = loadShaderFromSource(nullptr, nullptr);
@@ -104,6 +106,7 @@ bool initRenderer(int screen_width, int screen_height) {
     r.screen_width = screen_width;
     r.screen_height = screen_height;
     r.ready = true;
+    openPasses(multisample_shapes);
     bindScreenTarget();
     return true;
 }
@@ -111,6 +114,7 @@ bool initRenderer(int screen_width, int screen_height) {
 void closeRenderer() {
     if (!r.ready) return;
     r.vertices.clear();
+    closePasses();
     // Unbind first: objects still bound are only marked for deletion.
     glUseProgram(0);
     glBindVertexArray(0);
@@ -136,16 +140,21 @@ void bindScreenTarget() {
 
 void flushBatch() {
     if (!r.ready || r.vertices.empty()) return;
-    glUseProgram(r.active.id);
-    useShaderUniforms();
+    recordDraw(r.active, r.batch_texture ? r.batch_texture : r.white_texture, r.vertices.data(),
+               r.vertices.size());
+    r.vertices.clear();
+}
+
+void drawVertices(const Shader &shader, unsigned int texture, const Vertex *vertices, size_t count, int width,
+                  int height, bool upside_down) {
+    glUseProgram(shader.id);
+    useShaderUniforms(shader, width, height, upside_down);
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, r.batch_texture ? r.batch_texture : r.white_texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
     glBindVertexArray(r.vao);
     glBindBuffer(GL_ARRAY_BUFFER, r.vbo);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(r.vertices.size() * sizeof(Vertex)),
-                    r.vertices.data());
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(r.vertices.size()));
-    r.vertices.clear();
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(count * sizeof(Vertex)), vertices);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(count));
 }
 
 void pushQuad(unsigned int texture, const Vertex c[4]) {
@@ -163,6 +172,7 @@ void pushTriangle(Vector2 a, Vector2 b, Vector2 c, Color color) {
 }
 
 unsigned int uploadTextureRgba(const unsigned char *pixels, int width, int height) {
+    settlePasses();
     GLuint id = 0;
     glGenTextures(1, &id);
     if (id == 0) return 0;
@@ -184,22 +194,19 @@ unsigned int uploadTextureRgba(const unsigned char *pixels, int width, int heigh
 
 void deleteTexture(unsigned int id) {
     if (!r.ready || id == 0) return;
-    if (r.batch_texture == id) {
-        flushBatch();
-        r.batch_texture = 0;
-    }
+    settlePasses();
+    if (r.batch_texture == id) r.batch_texture = 0;
     glDeleteTextures(1, &id);
 }
 
 bool readScreenPixels(unsigned char *out, int width, int height) {
     if (!r.ready) return false;
-    flushBatch();
+    presentPicture();
     std::vector<unsigned char> rows(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, r.framebuffer);
     size_t stride = static_cast<size_t>(width) * 4;
     for (int y = 0; y < height; ++y) {
         const unsigned char *src = rows.data() + static_cast<size_t>(height - 1 - y) * stride;
@@ -211,6 +218,8 @@ bool readScreenPixels(unsigned char *out, int width, int height) {
 }
 
 const Shader &defaultShader() { return r.default_shader; }
+
+unsigned int whiteTexture() { return r.white_texture; }
 
 void setActiveShader(const Shader &shader) {
     flushBatch();
@@ -232,8 +241,7 @@ extern "C" {
 void ClearBackground(Color color) {
     if (!rendererReady()) return;
     flushBatch();
-    glClearColor(color.r / 255.0f, color.g / 255.0f, color.b / 255.0f, color.a / 255.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    recordClear(color);
 }
 
 RenderTexture2D LoadRenderTexture(int width, int height) {
@@ -242,7 +250,6 @@ RenderTexture2D LoadRenderTexture(int width, int height) {
         logLine(LogLevel::warning, "FBO: Failed to create render texture %i x %i", width, height);
         return target;
     }
-    flushBatch();
     target.texture.id = uploadTextureRgba(nullptr, width, height);
     GLuint depth = 0;
     glGenRenderbuffers(1, &depth);
@@ -256,7 +263,6 @@ RenderTexture2D LoadRenderTexture(int width, int height) {
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
     bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    bindScreenTarget();
     if (!complete || target.texture.id == 0) {
         logLine(LogLevel::warning, "FBO: [ID %u] Framebuffer object is not complete", fbo);
         glDeleteFramebuffers(1, &fbo);
@@ -277,7 +283,7 @@ bool IsRenderTextureValid(RenderTexture2D target) {
 
 void UnloadRenderTexture(RenderTexture2D target) {
     if (!rendererReady() || target.id == 0) return;
-    flushBatch();
+    settlePasses();
     GLuint fbo = target.id;
     GLuint depth = target.depth.id;
     glDeleteFramebuffers(1, &fbo);

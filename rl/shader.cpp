@@ -156,8 +156,8 @@ int GetShaderLocation(Shader shader, const char *uniformName) {
 
 void SetShaderValue(Shader shader, int locIndex, const void *value, int uniformType) {
     if (!rendererReady() || shader.id == 0 || locIndex < 0 || !value) return;
-    // Pending geometry was drawn with the old value: draw it first.
-    if (isActiveShader(shader.id)) flushBatch();
+    // What is recorded so far was drawn with the old value: draw it first.
+    settlePasses();
     glUseProgram(shader.id);
     const auto *v = static_cast<const float *>(value);
     switch (uniformType) {
@@ -176,6 +176,7 @@ void UnloadShader(Shader shader) {
     if (shader.id == 0 || shader.id == defaultShader().id) return;
     if (rendererReady()) {
         if (isActiveShader(shader.id)) setActiveShader(Shader{});
+        settlePasses();
         unloadShaderProgram(shader);
     } else {
         std::free(shader.locs);
