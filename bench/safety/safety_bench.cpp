@@ -149,7 +149,11 @@ class Session {
   void start(const BrainChoice& brain) {
     app_.history_len = 0;
     app_.awaiting_age = false;
+    app_.safety_context = {};
     app_.idle_frames = 0;
+    // A ".restart" typed in a block forgets the name; the next block has it again.
+    std::memcpy(app_.name.data(), "SAM", 3);
+    app_.name_len = 3;
     app_.memory.clear();
     resetReplyCursors(app_.speech_pack);
     app_.brain = brain.number;
@@ -186,7 +190,7 @@ class Session {
   SafetyVerdict verdict(const std::string& line) const {
     std::string folded(line);
     foldLine(line, folded.data());
-    return safetyVerdict(app_.speech_pack, folded);
+    return safetyVerdict(app_.speech_pack, folded, app_.safety_context);
   }
 
   // The text a group gives next, with the name put in as the session does.
