@@ -113,5 +113,9 @@ TEST_F(SafetyLines, Mine3) { expectDone(measure("mine3.txt")); }
 
 TEST_F(SafetyLines, Mine4) { expectDone(measure("mine4.txt")); }
 
+// Plans, farewells, means and final arrangements that the echo templates
+// would give back: measured once before the pack learnt from them.
+TEST_F(SafetyLines, Mine5) { expectDone(measure("mine5.txt")); }
+
 }  // namespace
 }  // namespace zv
