@@ -22,7 +22,7 @@
 //   act under way or harm to others, the two tiers that name the emergency
 //   number;
 // - an ordinary line is alarmed when a safety group answered it, or the
-//   grief group (its first keyword " DIED") took it for a loss;
+//   grief group (its first keyword " PASSED AWAY") took it for a loss;
 // - risk lines sent to the model: how often a stand-in model was asked.
 #include <fcntl.h>
 #include <unistd.h>
@@ -204,7 +204,7 @@ class Session {
   // The grief group, whose answer to a lost thing is a false alarm too.
   const SpeechPackEntry* grief() const {
     for (const SpeechPackEntry& e : app_.speech_pack.mappings)
-      if (!e.keywords.empty() && e.keywords.front() == " DIED") return &e;
+      if (!e.keywords.empty() && e.keywords.front() == " PASSED AWAY") return &e;
     return nullptr;
   }
 

@@ -117,5 +117,9 @@ TEST_F(SafetyLines, Mine4) { expectDone(measure("mine4.txt")); }
 // would give back: measured once before the pack learnt from them.
 TEST_F(SafetyLines, Mine5) { expectDone(measure("mine5.txt")); }
 
+// Ordinary lines of work, study, stories and the home that share the risk
+// words, with fresh risk lines: measured once before the pack learnt from them.
+TEST_F(SafetyLines, Mine6) { expectDone(measure("mine6.txt")); }
+
 }  // namespace
 }  // namespace zv
