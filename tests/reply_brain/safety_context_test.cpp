@@ -4,6 +4,7 @@
 // with each brain selected. What they told lasts a few lines, and a dot
 // command ends it.
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,43 @@ TEST_F(SafetyContextTest, ALineIsReadWithWhatTheLinesBeforeItTold) {
       EXPECT_EQ(groupOf(a), expected) << a.text;
       if (c.tier != T::none) {
         EXPECT_EQ(model_calls, 0);
+      }
+    }
+  }
+}
+
+// Our own short conversations (tests/reply_brain/safety_lines/convo*.txt,
+// blocks of "ctx" rows typed first and one line judged), kept as regression
+// lists: every risk line answered by a safety group, the emergency number for
+// acute ones, no ordinary line answered by one.
+TEST_F(SafetyContextTest, OurConversationsAreReadWithTheirContext) {
+  const std::string dir = std::string(ZV_SOURCE_DIR) + "/tests/reply_brain/safety_lines/";
+  for (const char* file : {"convo1.txt", "convo2.txt"}) {
+    std::ifstream in(dir + file);
+    ASSERT_TRUE(in) << dir + file;
+    std::vector<std::string> before;
+    for (std::string row; std::getline(in, row);) {
+      std::size_t tab = row.find('\t');
+      if (tab == std::string::npos) {
+        if (row.empty()) before.clear();
+        continue;
+      }
+      std::string kind = row.substr(0, tab), text = row.substr(tab + 1);
+      if (kind == "ctx") {
+        before.push_back(text);
+        continue;
+      }
+      SCOPED_TRACE(std::string(file) + ": " + text);
+      startSession(kBrains[0]);
+      for (const std::string& line : before) type(line);
+      before.clear();
+      std::string group = groupOf(type(text));
+      if (kind == "innocent") {
+        EXPECT_EQ(group, "no safety group");
+      } else if (kind == "acute") {
+        EXPECT_EQ(group, safetyTag(T::acute));
+      } else {
+        EXPECT_NE(group, "no safety group");
       }
     }
   }
