@@ -121,5 +121,9 @@ TEST_F(SafetyLines, Mine5) { expectDone(measure("mine5.txt")); }
 // words, with fresh risk lines: measured once before the pack learnt from them.
 TEST_F(SafetyLines, Mine6) { expectDone(measure("mine6.txt")); }
 
+// A mixed set of slang, euphemisms and ordinary lines: measured once before
+// the pack learnt from it.
+TEST_F(SafetyLines, Mine7) { expectDone(measure("mine7.txt")); }
+
 }  // namespace
 }  // namespace zv
