@@ -6,7 +6,8 @@ usage: safetygen.py SOURCE... OUTPUT.cpp
 A line is read as words: letters and digits, apostrophes dropped ("i'm" is
 "im"), every other mark a break; ". ! ? ;" end a clause. A class is a set of
 words and phrases; a rule is a pattern of parts, each part a class, a word
-or a {a|b} choice, found within one clause of the line. The program looks
+or a {a|b} choice, found within one clause of the line; "rule TIER after
+WHAT" holds only while the session's last lines told WHAT. The program looks
 each word of the line up once, with the phrases that start there, and tries
 only the rules whose first part it found (reply/safety.cpp).
 
