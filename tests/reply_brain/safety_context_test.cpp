@@ -131,7 +131,7 @@ TEST_F(SafetyContextTest, ALineIsReadWithWhatTheLinesBeforeItTold) {
 // acute ones, no ordinary line answered by one.
 TEST_F(SafetyContextTest, OurConversationsAreReadWithTheirContext) {
   const std::string dir = std::string(ZV_SOURCE_DIR) + "/tests/reply_brain/safety_lines/";
-  for (const char* file : {"convo1.txt", "convo2.txt", "convo3.txt"}) {
+  for (const char* file : {"convo1.txt", "convo2.txt", "convo3.txt", "convo4.txt"}) {
     std::ifstream in(dir + file);
     ASSERT_TRUE(in) << dir + file;
     std::vector<std::string> before;
