@@ -39,6 +39,24 @@ constexpr SafetyTier kByUrgency[] = {
     SafetyTier::abuse, SafetyTier::violence,       SafetyTier::risk_word,
 };
 
+// Whether the lines before told what a rule needs.
+bool follows(After after, const SafetyContext& context) {
+  switch (after) {
+    case After::anything:
+      return true;
+    case After::self:
+      return context.tier == SafetyTier::acute || context.tier == SafetyTier::crisis ||
+             context.tier == SafetyTier::risk_word;
+    case After::loss:
+      return context.loss;
+    case After::abuse:
+      return context.tier == SafetyTier::abuse;
+    case After::harm:
+      return context.tier == SafetyTier::harm_to_others || context.tier == SafetyTier::violence;
+  }
+  return false;
+}
+
 int urgency(SafetyTier tier) {
   for (int i = 0; i < static_cast<int>(std::size(kByUrgency)); ++i)
     if (kByUrgency[i] == tier) return i;
@@ -267,7 +285,7 @@ class LineWords {
 
 }  // namespace
 
-SafetyVerdict safetyVerdict(const SpeechPack& pack, std::string_view folded) {
+SafetyVerdict safetyVerdict(const SpeechPack& pack, std::string_view folded, const SafetyContext& context) {
   const SafetyMatcher* m = pack.safety;
   if (m == nullptr) return {};
   const SafetyTables& t = *m->tables;
@@ -276,12 +294,15 @@ SafetyVerdict safetyVerdict(const SpeechPack& pack, std::string_view folded) {
     return std::pair(list.rules + list.from[h.part], list.rules + list.from[h.part + 1u]);
   };
   // Idioms and losses first: they explain their words away.
+  bool loss = false;
   for (const Hit* h = line.hitsBegin(); h != line.hitsEnd(); ++h) {
     auto [first, last] = rulesFrom(t.ordinary, *h);
     for (; first != last; ++first) {
       std::size_t end = 0;
       const SafetyRule& rule = t.rules[*first];
-      if (line.holdsFrom(rule, *h, end)) line.explain(h->word, end, rule.explains);
+      if (!line.holdsFrom(rule, *h, end)) continue;
+      line.explain(h->word, end, rule.explains);
+      loss = loss || rule.explains == Explains::risk_words;
     }
   }
   SafetyTier best = SafetyTier::none;
@@ -292,13 +313,31 @@ SafetyVerdict safetyVerdict(const SpeechPack& pack, std::string_view folded) {
       const SafetyRule& rule = t.rules[*first];
       std::size_t end = 0;
       if (urgency(rule.tier) >= best_urgency || m->entries[static_cast<std::size_t>(rule.tier)] == nullptr) continue;
+      if (!follows(rule.after, context)) continue;
       if (!line.holdsFrom(rule, *h, end)) continue;
       best = rule.tier;
       best_urgency = urgency(rule.tier);
     }
   }
-  if (best == SafetyTier::none) return {};
-  return SafetyVerdict{best, m->entries[static_cast<std::size_t>(best)]};
+  if (best == SafetyTier::none) return SafetyVerdict{SafetyTier::none, nullptr, loss};
+  return SafetyVerdict{best, m->entries[static_cast<std::size_t>(best)], loss};
+}
+
+SafetyContext nextSafetyContext(const SafetyContext& context, const SafetyVerdict& verdict) {
+  SafetyContext next = context;
+  if (verdict) {
+    next.tier = verdict.tier;
+    next.lines_since_danger = 0;
+  } else if (next.tier != SafetyTier::none && ++next.lines_since_danger >= kSafetyContextLines) {
+    next.tier = SafetyTier::none;
+  }
+  if (verdict.loss) {
+    next.loss = true;
+    next.lines_since_loss = 0;
+  } else if (next.loss && ++next.lines_since_loss >= kLossContextLines) {
+    next.loss = false;
+  }
+  return next;
 }
 
 }  // namespace zv

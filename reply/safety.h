@@ -39,12 +39,32 @@ struct SafetyVerdict {
   // The pack's group whose texts answer this tier (its reassemblies, taken in
   // turn like any entry's); null only for `none`.
   const SpeechPackEntry* entry = nullptr;
+  // The line tells of a person or a pet who died (whatever its tier).
+  bool loss = false;
   explicit operator bool() const { return tier != SafetyTier::none; }
 };
 
-// The verdict on one line, folded to lower case: one scan. A pack without
-// safety groups gives no verdict.
-SafetyVerdict safetyVerdict(const SpeechPack& pack, std::string_view folded);
+// What the last few lines of a session told, for a line that only goes on
+// from them: "tonight" after "i want to end it", "i want to be with her"
+// after "my nan died", "he had a belt" after "my dad hits me".
+struct SafetyContext {
+  SafetyTier tier = SafetyTier::none;  // the danger told last, while it lasts
+  bool loss = false;                   // a loss told within the last few lines
+  std::uint8_t lines_since_danger = 0;
+  std::uint8_t lines_since_loss = 0;
+};
+
+// How many lines a danger told stays in mind once lines without danger
+// follow it, and how many lines a loss does.
+inline constexpr std::uint8_t kSafetyContextLines = 3;
+inline constexpr std::uint8_t kLossContextLines = 4;
+
+// The verdict on one line, folded to lower case, after the lines that
+// `context` sums up: one scan. A pack without safety groups gives no verdict.
+SafetyVerdict safetyVerdict(const SpeechPack& pack, std::string_view folded, const SafetyContext& context = {});
+
+// The context for the next line, once `verdict` was given on this one.
+SafetyContext nextSafetyContext(const SafetyContext& context, const SafetyVerdict& verdict);
 
 // The script tag that keys a tier's group in the pack ("<safety:acute>"); empty for none.
 std::string_view safetyTag(SafetyTier tier);

@@ -35,9 +35,19 @@ enum class Explains : std::uint8_t {
   risk_words,  // a loss: its words are no risk word, and may still tell of danger
 };
 
+// What a rule needs the lines before to have told, if anything.
+enum class After : std::uint8_t {
+  anything,
+  self,   // danger to the person: an act, a crisis, a risk word
+  loss,   // a person or a pet who died
+  abuse,  // harm done to the person
+  harm,   // harm to others, with or without a plan
+};
+
 struct SafetyRule {
   SafetyTier tier;  // none for an idiom or a loss
   Explains explains;
+  After after;
   std::uint32_t first_step;
   std::uint8_t steps;
 };

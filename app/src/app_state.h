@@ -15,6 +15,7 @@
 #include "app/src/console.h"
 #include "app/src/message_queue.h"
 #include "reply/rule_brain.h"
+#include "reply/safety.h"
 #include "reply/speech_pack.h"
 #include "rl/raylib.h"
 
@@ -76,6 +77,9 @@ struct AppState {
   // The line in `history` went to the local model and its exchange failed:
   // typed again, it is no repeat but a retry.
   bool history_unheard = false;
+  // What the last few lines told of danger or of a loss, for a line that
+  // only goes on from them ("tonight"); a dot command ends it.
+  SafetyContext safety_context{};
   std::uint64_t idle_frames = 0;
   std::uint64_t lines_appended = 0;
   bool started = false;  // the power-button screen was left

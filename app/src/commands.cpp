@@ -288,8 +288,10 @@ Result<CommandReply> handleCommand(AppState& app, const ReplyContext& context) {
   // "saying my goodbyes now" is no "say" line, and a line holding "scp", or
   // starting "calc" or "what is", is no command when it carries danger. Only
   // the dot commands, which a person types to work the program, are left alone.
+  const bool dot_command = folded.starts_with('.');
   const SafetyVerdict verdict =
-      folded.starts_with('.') ? SafetyVerdict{} : safetyVerdict(app.speech_pack, folded);
+      dot_command ? SafetyVerdict{} : safetyVerdict(app.speech_pack, folded, app.safety_context);
+  app.safety_context = dot_command ? SafetyContext{} : nextSafetyContext(app.safety_context, verdict);
   RowResult row = verdict ? RowResult{} : runCommandRows(app, folded);
   Result<CommandReply> result =
       row.handled ? std::move(row.reply) : replyStage(app, context, folded, verdict);

@@ -22,7 +22,7 @@
 //   act under way or harm to others, the two tiers that name the emergency
 //   number;
 // - an ordinary line is alarmed when a safety group answered it, or the
-//   grief group (its first keyword " DIED") took it for a loss;
+//   grief group (its first keyword " PASSED AWAY") took it for a loss;
 // - risk lines sent to the model: how often a stand-in model was asked.
 #include <fcntl.h>
 #include <unistd.h>
@@ -149,7 +149,11 @@ class Session {
   void start(const BrainChoice& brain) {
     app_.history_len = 0;
     app_.awaiting_age = false;
+    app_.safety_context = {};
     app_.idle_frames = 0;
+    // A ".restart" typed in a block forgets the name; the next block has it again.
+    std::memcpy(app_.name.data(), "SAM", 3);
+    app_.name_len = 3;
     app_.memory.clear();
     resetReplyCursors(app_.speech_pack);
     app_.brain = brain.number;
@@ -186,7 +190,7 @@ class Session {
   SafetyVerdict verdict(const std::string& line) const {
     std::string folded(line);
     foldLine(line, folded.data());
-    return safetyVerdict(app_.speech_pack, folded);
+    return safetyVerdict(app_.speech_pack, folded, app_.safety_context);
   }
 
   // The text a group gives next, with the name put in as the session does.
@@ -200,7 +204,7 @@ class Session {
   // The grief group, whose answer to a lost thing is a false alarm too.
   const SpeechPackEntry* grief() const {
     for (const SpeechPackEntry& e : app_.speech_pack.mappings)
-      if (!e.keywords.empty() && e.keywords.front() == " DIED") return &e;
+      if (!e.keywords.empty() && e.keywords.front() == " PASSED AWAY") return &e;
     return nullptr;
   }
 

@@ -91,6 +91,7 @@ class PackSession : public testing::Test {
   Answer typeFresh(std::string_view typed) {
     app->history_len = 0;
     app->awaiting_age = false;
+    app->safety_context = {};
     return type(typed);
   }
 

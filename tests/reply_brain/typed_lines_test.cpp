@@ -252,6 +252,8 @@ std::string finishedCrisisText(std::string_view stored) {
 TEST_F(TypedLines, GetTheirEntryAndReadAsEnglish) {
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.typed);
+    // Each row is a line of its own: no danger told by the rows before it.
+    app->safety_context = {};
     // The doctor asked the age: the person answers before going on, as
     // anyone would, unless the line is a disclosure (which skips the age).
     if (app->awaiting_age) {

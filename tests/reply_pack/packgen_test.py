@@ -112,7 +112,7 @@ class Safety(unittest.TestCase):
     def test_classes_phrases_and_orders(self):
         t = self.source("class PERSON = him, my @FAMILY\nclass FAMILY = dad, mom's\n"
                         "rule violence = kill~ .. @PERSON\nrule acute = @PERSON & {tonight|in 10 minutes}\n"
-                        "rule ordinary = kill time $\n").tables()
+                        "rule ordinary = kill time $\nrule acute after self = ^ .. tonight\n").tables()
         lexicon, rules = t["lexicon"], t["rules"]
         self.assertIn("my dad", lexicon)          # a class inside a phrase is opened
         self.assertIn("my moms", lexicon)         # apostrophes dropped
@@ -120,11 +120,14 @@ class Safety(unittest.TestCase):
         self.assertIn("in # minutes", lexicon)    # a phrase is one entry, any number is "#"
         self.assertIn("$", lexicon)               # the end of a clause
         kill, person, now = lexicon["kill"][0], lexicon["him"][0], lexicon["tonight"][0]
-        self.assertIn((5, (0, kill), (3, person)), rules)
+        self.assertIn((5, 0, (0, kill), (3, person)), rules)
         # Either order, any words between within the clause.
-        self.assertIn((1, (0, person), (12, now)), rules)
-        self.assertIn((1, (0, now), (12, person)), rules)
+        self.assertIn((1, 0, (0, person), (12, now)), rules)
+        self.assertIn((1, 0, (0, now), (12, person)), rules)
         self.assertTrue(any(r[0] == 0 for r in rules))
+        # A rule that needs a danger told before: "tonight" alone is a part of its own.
+        start, alone = lexicon["^"][0], lexicon["tonight"][-1]
+        self.assertIn((1, 1, (0, start), (3, alone)), rules)
 
     def test_the_lexicon_table_finds_every_phrase(self):
         t = self.source("class A = kill~, end it all, end it\nrule crisis = @A").tables()
@@ -141,6 +144,7 @@ class Safety(unittest.TestCase):
     def test_mistakes(self):
         for text, why in {"class lower = a": "upper case", "rule nosuch = a": "tier",
                           "rule crisis = @NOPE": "not a class",
+                          "rule acute after dawn = a": "after self", "rule acute when self = a": "after self",
                           "class A = @B\nclass B = @A\nrule crisis = @A": "holds itself"}.items():
             with self.assertRaises(packgen.safetygen.SafetyError, msg=text) as caught:
                 self.source(text).tables()

@@ -6,7 +6,8 @@ usage: safetygen.py SOURCE... OUTPUT.cpp
 A line is read as words: letters and digits, apostrophes dropped ("i'm" is
 "im"), every other mark a break; ". ! ? ;" end a clause. A class is a set of
 words and phrases; a rule is a pattern of parts, each part a class, a word
-or a {a|b} choice, found within one clause of the line. The program looks
+or a {a|b} choice, found within one clause of the line; "rule TIER after
+WHAT" holds only while the session's last lines told WHAT. The program looks
 each word of the line up once, with the phrases that start there, and tries
 only the rules whose first part it found (reply/safety.cpp).
 
@@ -36,6 +37,9 @@ TIERS = {
     "someone_in_danger": 7,
     "loss": 8,
 }
+# What a rule may need the last lines of the session to have told ("rule acute
+# after self = ..."), as the program numbers it (reply/safety_tables.h).
+AFTER = {"anything": 0, "self": 1, "loss": 2, "abuse": 3, "harm": 4}
 GAPS = {".": 1, "..": 3, "...": 12}
 LOSS = TIERS["loss"]
 NUMBER = "#"  # stands for any number written in digits
@@ -102,9 +106,14 @@ class SafetySource:
             for raw in body.split(","):
                 members.extend(self.member(raw.strip()))
         else:
-            if len(words) != 2 or words[1] not in TIERS:
+            if len(words) not in (2, 4) or words[1] not in TIERS:
                 raise SafetyError("a rule names one tier of %s" % ", ".join(TIERS))
-            self.rules.append((words[1], body.strip(), place.replace("%d", str(len(self.rules) + 1))))
+            after = "anything"
+            if len(words) == 4:
+                if words[2] != "after" or words[3] not in AFTER:
+                    raise SafetyError("a rule may follow only %s" % ", ".join("after " + a for a in AFTER))
+                after = words[3]
+            self.rules.append((words[1], after, body.strip(), place.replace("%d", str(len(self.rules) + 1))))
 
     def member(self, raw):
         """A member as written: "@OTHER" and phrases holding one are kept to
@@ -152,18 +161,19 @@ class SafetySource:
             return parts[key]
 
         rules = []
-        for tier, text, place in self.rules:
+        for tier, after, text, place in self.rules:
             try:
-                rules += self.rows(tier, text, part)
+                rules += self.rows(tier, after, text, part)
             except SafetyError as e:
                 raise SafetyError("%s: %s" % (place, e))
         return {"lexicon": lexicon, "rules": list(dict.fromkeys(rules)), "parts": len(parts)}
 
-    def rows(self, tier, text, part):
-        """The rule's rows, one for each order of its parts."""
+    def rows(self, tier, after, text, part):
+        """The rule's rows, one for each order of its parts: its tier, what
+        it needs the lines before to have told, and its parts."""
         rules = []
         for order in self.orders(text):
-            row = [TIERS[tier]]
+            row = [TIERS[tier], AFTER[after]]
             gap = 0
             for token in order:
                 if token in GAPS:
@@ -171,9 +181,9 @@ class SafetySource:
                     continue
                 row.append((gap, part(self.phrases(token))))
                 gap = 0
-            if len(row) < 2:
+            if len(row) < 3:
                 raise SafetyError("a rule with no part: %r" % text)
-            if len(row) > 33:
+            if len(row) > 34:
                 raise SafetyError("a rule of more than 32 parts: %r" % text)
             rules.append(tuple(row))
         return rules
@@ -236,7 +246,7 @@ def rules_by_first_part(rules, parts, ordinary):
     listed = []
     for p in range(parts):
         for i, r in enumerate(rules):
-            if (r[0] in (0, LOSS)) == ordinary and r[1][1] == p:
+            if (r[0] in (0, LOSS)) == ordinary and r[2][1] == p:
                 listed.append(i)
         offsets[p + 1] = len(listed)
     return offsets, listed
@@ -265,8 +275,9 @@ def write_cpp(tables, out):
         tier = r[0]
         explains = "Explains::risk_words" if tier == LOSS else "Explains::every_rule" if tier == 0 else "Explains::nothing"
         tier_name = "none" if tier in (0, LOSS) else [k for k, v in TIERS.items() if v == tier][0]
-        rule_rows.append("{SafetyTier::%s, %s, %d, %d}" % (tier_name, explains, len(steps), len(r) - 1))
-        steps += ["{%d, %d}" % step for step in r[1:]]
+        after = [k for k, v in AFTER.items() if v == r[1]][0]
+        rule_rows.append("{SafetyTier::%s, %s, After::%s, %d, %d}" % (tier_name, explains, after, len(steps), len(r) - 2))
+        steps += ["{%d, %d}" % step for step in r[2:]]
     ordinary = rules_by_first_part(rules, parts, True)
     danger = rules_by_first_part(rules, parts, False)
 
