@@ -32,8 +32,11 @@ bool startXvfb() {
     int fds[2];
     if (pipe(fds) != 0) return false;
     std::string fd_arg = std::to_string(fds[1]);
+    // -noreset: a server resets when its last client leaves, and a test that
+    // closes its window and opens another would meet it resetting and be
+    // refused (SDL then quietly falls back to a window nobody can see).
     const char *argv[] = {"Xvfb", "-displayfd", fd_arg.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                          nullptr};
+                          "-noreset", nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
