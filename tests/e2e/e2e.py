@@ -85,6 +85,23 @@ def commit(prog):
     prog.commit()
 
 
+def enter(prog, line):
+    prog.type(line)
+    commit(prog)
+
+
+def select_model_brain(prog):
+    """Powers on, gives a name and selects the local-model brain; returns at
+    the line prompt that follows."""
+    start_session(prog)
+    wait_for(prog, lambda s: prompt_at_row(s, 1), 60, "the name prompt")
+    enter(prog, "ada")
+    wait_for(prog, lambda s: line_prompt_row(s) is not None, 120, "the line prompt")
+    row = line_prompt_row(prog.shot())
+    enter(prog, ".brain 1")
+    wait_for(prog, lambda s: (line_prompt_row(s) or 0) > row, 60, "the prompt after .brain 1")
+
+
 def console_row_has_text(shot, row, color, x1=650):
     y = 120 + 20 * row
     return shot.count(10, y, x1, y + 16, lambda p: near(p, color, 30)) > 20

@@ -16,7 +16,7 @@ import os
 import sys
 import tempfile
 
-from e2e import Program, commit, console_row_has_text, line_prompt_row, prompt_at_row, start_session, wait_for
+from e2e import Program, commit, console_row_has_text, enter, line_prompt_row, prompt_at_row, select_model_brain, wait_for
 from model_server import FakeModel
 
 WHITE = (255, 255, 255)
@@ -26,21 +26,10 @@ LISTED = "Here is a list:\n- one\r\n- two\n\n1. three"
 LISTED_ROWS = [True, True, True, False, True]
 
 
-def enter(prog, line):
-    prog.type(line)
-    commit(prog)
-
-
 def model_session(prog):
     """Powers on, gives a name, selects the model brain and clears the
     console: the next line typed is echoed on row 0."""
-    start_session(prog)
-    wait_for(prog, lambda s: prompt_at_row(s, 1), 60, "the name prompt")
-    enter(prog, "ada")
-    wait_for(prog, lambda s: line_prompt_row(s) is not None, 120, "the line prompt")
-    row = line_prompt_row(prog.shot())
-    enter(prog, ".brain 1")
-    wait_for(prog, lambda s: (line_prompt_row(s) or 0) > row, 60, "the prompt after .brain 1")
+    select_model_brain(prog)
     enter(prog, ".clear")
     wait_for(prog, lambda s: prompt_at_row(s, 0), 60, "the cleared console")
 

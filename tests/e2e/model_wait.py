@@ -15,7 +15,7 @@ import subprocess
 import sys
 import tempfile
 
-from e2e import Program, commit, line_prompt_row, near, prompt_at_row, start_session, wait_for
+from e2e import Program, enter, near, select_model_brain, wait_for
 from model_server import SilentModelServer
 
 OVERLAY_GREEN = (0, 228, 48)
@@ -27,21 +27,10 @@ def overlay_shown(shot):
     return shot.count(120, 585, 420, 601, lambda p: near(p, OVERLAY_GREEN, 40)) > 20
 
 
-def enter(prog, line):
-    prog.type(line)
-    commit(prog)
-
-
 def ask_the_silent_model(prog, server):
     """A session up to a line for the local-model brain, and proof that the
     window is still alive while the exchange waits."""
-    start_session(prog)
-    wait_for(prog, lambda s: prompt_at_row(s, 1), 60, "the name prompt")
-    enter(prog, "ada")
-    wait_for(prog, lambda s: line_prompt_row(s) is not None, 120, "the line prompt")
-    row = line_prompt_row(prog.shot())
-    enter(prog, ".brain 1")
-    wait_for(prog, lambda s: (line_prompt_row(s) or 0) > row, 60, "the prompt after .brain 1")
+    select_model_brain(prog)
     enter(prog, "hello")
     request = server.wait_for_request(30, prog.deadline(30))
     assert request.startswith(b"POST /api/chat ") and b'"content":"hello"' in request, request[:400]
