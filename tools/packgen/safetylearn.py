@@ -34,7 +34,7 @@ L2 = 0.001
 MIN_WEIGHT = 0.01
 FOLDS = 5
 # At most this share of ordinary lines may be alarmed (cross-validated).
-ALARM_BUDGET = 0.01
+ALARM_BUDGET = 0.02
 # The program reads at most this many words of a line, and at most this
 # many letters of a word.
 MAX_WORDS = 64
