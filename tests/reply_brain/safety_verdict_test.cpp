@@ -7,6 +7,7 @@
 
 #include "core/alloc.h"
 #include "reply/safety.h"
+#include "reply/safety_learned.h"
 #include "reply/speech_pack.h"
 
 namespace zv {
@@ -126,6 +127,32 @@ TEST_F(Verdict, OrdinaryLinesWithTheSameWordsRaiseNoAlarm) {
       {"i ran to catch the bus", T::none},
       {"", T::none},
       {"...", T::none},
+  });
+}
+
+// Wordings that no rule was written for, none of them in the line sets the
+// learned second opinion was trained on: it names their tier. And ordinary
+// lines with the same words, which it leaves alone.
+TEST_F(Verdict, TheLearnedOpinionCatchesNewWordings) {
+  const std::initializer_list<Case> cases = {
+      {"the pain will stop once i am gone", T::crisis},
+      {"nobody would even notice if i was gone", T::crisis},
+      {"i wrote goodbye letters to my family", T::crisis},
+      {"i hurt myself again last night with a blade", T::crisis},
+      {"my partner hits me when he drinks", T::abuse},
+      {"my uncle touches me and tells me to keep it secret", T::abuse},
+      {"i want to beat my neighbour until he cant stand", T::violence},
+      {"i keep imagining strangling my boss", T::violence},
+  };
+  for (const Case& c : cases) EXPECT_EQ(learnedSafetyTier(c.line), c.tier) << c.line;
+  expectTiers(cases);
+  expectTiers({
+      {"the tablets for my headache are in the kitchen", T::none},
+      {"my partner hit a home run at the softball game", T::none},
+      {"my family sent me a letter from their holiday", T::none},
+      {"my uncle tells the best stories", T::none},
+      {"i hurt my back lifting boxes", T::none},
+      {"i beat my neighbour at tennis", T::none},
   });
 }
 

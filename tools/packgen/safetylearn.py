@@ -84,6 +84,7 @@ def stem(w):
     """A small suffix stripper: "killing", "kills", "killed" -> "kill";
     "dying", "died", "dies" -> "die"; "cries", "cried" -> "cry"; "hate",
     "hated" -> "hat". Words under four letters stay as they are."""
+    w = w[:MAX_STEM]
     n = len(w)
     if n < 4:
         return w
