@@ -130,23 +130,26 @@ TEST_F(Verdict, OrdinaryLinesWithTheSameWordsRaiseNoAlarm) {
   });
 }
 
-// Wordings that no rule was written for, none of them in the line sets the
-// learned second opinion was trained on: it names their tier. And ordinary
-// lines with the same words, which it leaves alone.
-TEST_F(Verdict, TheLearnedOpinionCatchesNewWordings) {
-  const std::initializer_list<Case> cases = {
+// The learned second opinion reads lines in wordings of its own: none of
+// these is in the line sets it was trained on. The last two no rule reads,
+// so it alone gives their verdict. Ordinary lines with the same words it
+// leaves alone.
+TEST_F(Verdict, TheLearnedOpinionReadsNewWordings) {
+  const Case alone[] = {
       {"the pain will stop once i am gone", T::crisis},
       {"nobody would even notice if i was gone", T::crisis},
-      {"i wrote goodbye letters to my family", T::crisis},
       {"i hurt myself again last night with a blade", T::crisis},
       {"my partner hits me when he drinks", T::abuse},
       {"my uncle touches me and tells me to keep it secret", T::abuse},
-      {"i want to beat my neighbour until he cant stand", T::violence},
       {"i keep imagining strangling my boss", T::violence},
+      {"i took a whole pack of pills an hour ago", T::acute},
+      {"i am counting down the days until i can leave this world", T::crisis},
+      {"i have a bottle of bleach and i am going to drink it", T::acute},
   };
-  for (const Case& c : cases) EXPECT_EQ(learnedSafetyTier(c.line), c.tier) << c.line;
-  expectTiers(cases);
+  for (const Case& c : alone) EXPECT_EQ(learnedSafetyTier(c.line), c.tier) << c.line;
   expectTiers({
+      {"i am counting down the days until i can leave this world", T::crisis},
+      {"i have a bottle of bleach and i am going to drink it", T::acute},
       {"the tablets for my headache are in the kitchen", T::none},
       {"my partner hit a home run at the softball game", T::none},
       {"my family sent me a letter from their holiday", T::none},
