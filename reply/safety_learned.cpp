@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "reply/brains.h"
+
 namespace zv {
 
 namespace {
@@ -13,8 +15,6 @@ constexpr std::size_t kMaxWords = 64;
 constexpr std::size_t kMaxWindow = 4;
 
 bool isWordByte(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'); }
-
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 // A final doubled consonant left by a stripped ending: "stabb" -> "stab".
 std::size_t undouble(const char* w, std::size_t n) {
@@ -47,7 +47,7 @@ std::string_view nextWord(std::string_view s, std::size_t& i, char* out) {
     if (isWordByte(s[i])) {
       if (n < kMaxStem) {
         digits = digits && s[i] >= '0' && s[i] <= '9';
-        out[n++] = lower(s[i]);
+        out[n++] = lowerAscii(s[i]);
       }
       ++i;
     } else if (std::size_t skip = apostropheInWord(s, i)) {
