@@ -116,8 +116,10 @@ void setGlAttributes(bool multisample) {
 // core, and wakes them all for it however few pixels it holds. A console's
 // few pixels are drawn faster by one thread than by waking many: at rest,
 // when each frame only copies the last one's picture into the window, those
-// wake-ups were most of what the program cost. Only that rasterizer reads
-// the variable (other drivers ignore it), and a value the user set is kept.
+// wake-ups were most of what the program cost. 0 draws in the thread that
+// asks, which at rest cost less than one or two helper threads. Only that
+// rasterizer reads the variable (other drivers ignore it), and a value the
+// user set is kept.
 void limitSoftwareRasterizerThreads() { setenv("LP_NUM_THREADS", "0", 0); }
 
 // Window plus GL context; returns false with nothing left open on failure.
