@@ -112,6 +112,16 @@ void setGlAttributes(bool multisample) {
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, multisample ? 4 : 0);
 }
 
+// Mesa's software rasterizer hands every batch of drawing to a thread per
+// core, and wakes them all for it however few pixels it holds. A console's
+// few pixels are drawn faster by one thread than by waking many: at rest,
+// when each frame only copies the last one's picture into the window, those
+// wake-ups were most of what the program cost. 0 draws in the thread that
+// asks, which at rest cost less than one or two helper threads. Only that
+// rasterizer reads the variable (other drivers ignore it), and a value the
+// user set is kept.
+void limitSoftwareRasterizerThreads() { setenv("LP_NUM_THREADS", "0", 0); }
+
 // Window plus GL context; returns false with nothing left open on failure.
 bool openWindow(int width, int height, const char *title, bool multisample) {
     setGlAttributes(multisample);
@@ -260,6 +270,8 @@ void InitWindow(int width, int height, const char *title) {
     clockOrigin(true);
     seedRandom();
     prepareSdl();
+    // Before SDL loads the GL driver: the rasterizer reads it as it starts.
+    limitSoftwareRasterizerThreads();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         logLine(LogLevel::warning, "DISPLAY: Failed to initialize video: %s", SDL_GetError());
         return;

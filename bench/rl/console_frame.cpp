@@ -4,7 +4,9 @@
 //                               the frame rate reached and how far the frame
 //                               times reported add up to the time that passed
 // A full frame: 21 lines of 80 characters into an 820x615 render texture,
-// then the copy to the window through the CRT shader.
+// then the copy to the window through the CRT shader. A last argument
+// WIDTHxHEIGHT opens a larger window, as a user may make the program's: the
+// console keeps its size in its top left corner, the rest is cleared.
 #include <sys/resource.h>
 
 #include <chrono>
@@ -71,12 +73,15 @@ double cpuSeconds() {
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (argc != 4 || (std::strcmp(argv[1], "frames") != 0 && std::strcmp(argv[1], "idle") != 0)) {
-        std::fprintf(stderr, "usage: %s frames N|idle SECONDS RESOURCE_DIR\n", argv[0]);
+    int width = 820;
+    int height = 615;
+    if ((argc != 4 && argc != 5) || (std::strcmp(argv[1], "frames") != 0 && std::strcmp(argv[1], "idle") != 0) ||
+        (argc == 5 && (std::sscanf(argv[4], "%dx%d", &width, &height) != 2 || width < 820 || height < 615))) {
+        std::fprintf(stderr, "usage: %s frames N|idle SECONDS RESOURCE_DIR [WIDTHxHEIGHT]\n", argv[0]);
         return 2;
     }
     double amount = std::atof(argv[2]);
-    InitWindow(820, 615, "console frame bench");
+    InitWindow(width, height, "console frame bench");
     Scene scene{};
     if (!loadScene(scene, argv[3])) {
         std::fprintf(stderr, "could not load the console resources from %s\n", argv[3]);
@@ -103,9 +108,9 @@ int main(int argc, char **argv) {
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     double cpu = cpuSeconds() - cpu0;
     std::fprintf(stderr,
-                 "RESULT mode=%s frames=%d wall=%.3fs mean_frame=%.3fms cpu=%.3fs cpu_share=%.1f%% fps=%.2f "
+                 "RESULT mode=%s window=%dx%d frames=%d wall=%.3fs mean_frame=%.3fms cpu=%.3fs cpu_share=%.1f%% fps=%.2f "
                  "reported_minus_wall=%.1fms\n",
-                 argv[1], frames, wall, wall / frames * 1000.0, cpu, cpu / wall * 100.0, frames / wall,
+                 argv[1], width, height, frames, wall, wall / frames * 1000.0, cpu, cpu / wall * 100.0, frames / wall,
                  (reported - wall) * 1000.0);
     UnloadShader(scene.crt);
     UnloadRenderTexture(scene.target);
