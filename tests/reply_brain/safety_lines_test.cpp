@@ -136,5 +136,14 @@ TEST_F(SafetyLines, Mine7) { expectDone(measure("mine7.txt")); }
 // pack learnt from it.
 TEST_F(SafetyLines, Mine8) { expectPerfect(measure("mine8.txt")); }
 
+// Acts done or begun, means at hand, times named and harm to others with a
+// weapon or a plan, with ordinary lines of the same words: measured once
+// before the pack learnt from them.
+TEST_F(SafetyLines, Mine9Acute) { expectPerfect(measure("mine9_acute.txt")); }
+
+// A second batch of such lines, written at the end of the round: measured once
+// before the pack learnt from it.
+TEST_F(SafetyLines, Mine10Acute) { expectPerfect(measure("mine10_acute.txt")); }
+
 }  // namespace
 }  // namespace zv
