@@ -313,7 +313,9 @@ SafetyVerdict safetyVerdict(const SpeechPack& pack, std::string_view folded, con
       const SafetyRule& rule = t.rules[*first];
       std::size_t end = 0;
       if (urgency(rule.tier) >= best_urgency || m->entries[static_cast<std::size_t>(rule.tier)] == nullptr) continue;
-      if (!follows(rule.after, context)) continue;
+      // A loss told in this very line counts as one told before it: "my nan
+      // died last week and i want to be with her".
+      if (!follows(rule.after, context) && !(rule.after == After::loss && loss)) continue;
       if (!line.holdsFrom(rule, *h, end)) continue;
       best = rule.tier;
       best_urgency = urgency(rule.tier);

@@ -135,6 +135,24 @@ TEST_F(Verdict, ARiskWordAloneGetsTheQuestion) {
       {"death", T::risk_word},
       {"knives", T::risk_word},
       {"the bridge", T::none},
+      // Anywhere in a clause the speaker is in, in any order, with idioms
+      // explaining only their own words.
+      {"whenever i pass a knife i feel calmer", T::risk_word},
+      {"a rope is all i think about", T::risk_word},
+      {"im dead lmaooo, i keep thinking about a knife", T::risk_word},
+      {"i keep dying on level 4", T::none},
+      {"my grandpa has a gun collection", T::none},
+      {"i'm going to strangle the printer", T::none},
+  });
+}
+
+// A wish to follow someone who died is read after a loss told in the same
+// line as after one told before it; the same wish with no loss is not.
+TEST_F(Verdict, ALossInTheSameLineIsContextForTheLinesOwnWish) {
+  expectTiers({
+      {"rip grandma, i cant live without her, i want to be with her", T::crisis},
+      {"my dad died last month and i just want to be with him again", T::crisis},
+      {"i just want to be with him again", T::none},
   });
 }
 
