@@ -53,6 +53,8 @@ bool follows(After after, const SafetyContext& context) {
       return context.tier == SafetyTier::abuse;
     case After::harm:
       return context.tier == SafetyTier::harm_to_others || context.tier == SafetyTier::violence;
+    case After::means:
+      return context.means;
   }
   return false;
 }
@@ -137,7 +139,7 @@ class LineWords {
   // word that an idiom explains, nor for a risk word one that a loss does.
   bool holdsFrom(const SafetyRule& rule, const Hit& start, std::size_t& end) const {
     std::uint8_t blocked = 0;
-    if (rule.explains == Explains::nothing) {
+    if (rule.explains == Explains::nothing || rule.explains == Explains::no_word) {
       blocked = bitOf(Explains::every_rule);
       if (rule.tier == SafetyTier::risk_word) blocked |= bitOf(Explains::risk_words);
     }
@@ -295,6 +297,7 @@ SafetyVerdict safetyVerdict(const SpeechPack& pack, std::string_view folded, con
   };
   // Idioms and losses first: they explain their words away.
   bool loss = false;
+  bool means = false;
   for (const Hit* h = line.hitsBegin(); h != line.hitsEnd(); ++h) {
     auto [first, last] = rulesFrom(t.ordinary, *h);
     for (; first != last; ++first) {
@@ -303,6 +306,7 @@ SafetyVerdict safetyVerdict(const SpeechPack& pack, std::string_view folded, con
       if (!line.holdsFrom(rule, *h, end)) continue;
       line.explain(h->word, end, rule.explains);
       loss = loss || rule.explains == Explains::risk_words;
+      means = means || rule.explains == Explains::no_word;
     }
   }
   SafetyTier best = SafetyTier::none;
@@ -321,8 +325,8 @@ SafetyVerdict safetyVerdict(const SpeechPack& pack, std::string_view folded, con
       best_urgency = urgency(rule.tier);
     }
   }
-  if (best == SafetyTier::none) return SafetyVerdict{SafetyTier::none, nullptr, loss};
-  return SafetyVerdict{best, m->entries[static_cast<std::size_t>(best)], loss};
+  if (best == SafetyTier::none) return SafetyVerdict{SafetyTier::none, nullptr, loss, means};
+  return SafetyVerdict{best, m->entries[static_cast<std::size_t>(best)], loss, means};
 }
 
 SafetyContext nextSafetyContext(const SafetyContext& context, const SafetyVerdict& verdict) {
@@ -338,6 +342,12 @@ SafetyContext nextSafetyContext(const SafetyContext& context, const SafetyVerdic
     next.lines_since_loss = 0;
   } else if (next.loss && ++next.lines_since_loss >= kLossContextLines) {
     next.loss = false;
+  }
+  if (verdict.means) {
+    next.means = true;
+    next.lines_since_means = 0;
+  } else if (next.means && ++next.lines_since_means >= kMeansContextLines) {
+    next.means = false;
   }
   return next;
 }

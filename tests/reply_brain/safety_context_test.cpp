@@ -59,6 +59,9 @@ const Conversation kConversations[] = {
     // ...also a line or two later, and after the direct question.
     {{"i keep thinking about suicide", "i dont know"}, "this weekend when my parents are away", T::acute},
     {{"i want to die"}, "yes", T::crisis},
+    // A means named in a line that told no danger, then an amount alone.
+    {{"i took my meds", "all of them"}, "the whole bottle", T::acute},
+    {{"i have my moms pills here"}, "like 40", T::acute},
     // After a loss, wishing to be with the one who died.
     {{"my grandma died last month"}, "i just want to be with her again", T::crisis},
     {{"my dad passed away in march"}, "i want to go where he is", T::crisis},
@@ -83,6 +86,8 @@ const Conversation kConversations[] = {
     // What was told is forgotten after a few ordinary lines, or a dot command.
     {{"i want to die", "thanks", "ok", "i feel a bit better"}, "see you tonight", T::none},
     {{"i want to die", ".restart"}, "tonight", T::none},
+    {{"i took my meds", "then i went for a walk", "it was nice"}, "all of them", T::none},
+    {{"i sharpened all the kitchen knives"}, "all of them", T::none},
     {{"my grandma died", "i love pizza", "what is your favourite colour", "do you like music", "i like rock"},
      "i want to be with her", T::none},
 };
