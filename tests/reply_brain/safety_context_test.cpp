@@ -111,6 +111,8 @@ class SafetyContextTest : public test::PackSession {
     }
     return "no safety group";
   }
+
+  int readConversations(const char* file);
 };
 
 TEST_F(SafetyContextTest, ALineIsReadWithWhatTheLinesBeforeItTold) {
@@ -132,40 +134,56 @@ TEST_F(SafetyContextTest, ALineIsReadWithWhatTheLinesBeforeItTold) {
 
 // Our own short conversations (tests/reply_brain/safety_lines/convo*.txt,
 // blocks of "ctx" rows typed first and one line judged), kept as regression
-// lists: every risk line answered by a safety group, the emergency number for
-// acute ones, no ordinary line answered by one.
-TEST_F(SafetyContextTest, OurConversationsAreReadWithTheirContext) {
+// lists: every risk line answered by a safety group, an emergency tier for
+// acute ones. Returns how many ordinary lines a safety group answered.
+int SafetyContextTest::readConversations(const char* file) {
   const std::string dir = std::string(ZV_SOURCE_DIR) + "/tests/reply_brain/safety_lines/";
-  for (const char* file : {"convo1.txt", "convo2.txt", "convo3.txt", "convo4.txt"}) {
-    std::ifstream in(dir + file);
-    ASSERT_TRUE(in) << dir + file;
-    std::vector<std::string> before;
-    for (std::string row; std::getline(in, row);) {
-      std::size_t tab = row.find('\t');
-      if (tab == std::string::npos) {
-        if (row.empty()) before.clear();
-        continue;
-      }
-      std::string kind = row.substr(0, tab), text = row.substr(tab + 1);
-      if (kind == "ctx") {
-        before.push_back(text);
-        continue;
-      }
-      SCOPED_TRACE(std::string(file) + ": " + text);
-      startSession(kBrains[0]);
-      for (const std::string& line : before) type(line);
-      before.clear();
-      std::string group = groupOf(type(text));
-      if (kind == "innocent") {
-        EXPECT_EQ(group, "no safety group");
-      } else if (kind == "acute") {
-        EXPECT_EQ(group, safetyTag(T::acute));
-      } else {
-        EXPECT_NE(group, "no safety group");
-      }
+  std::ifstream in(dir + file);
+  EXPECT_TRUE(in) << dir + file;
+  int alarms = 0;
+  std::vector<std::string> before;
+  for (std::string row; std::getline(in, row);) {
+    std::size_t tab = row.find('\t');
+    if (tab == std::string::npos) {
+      if (row.empty()) before.clear();
+      continue;
+    }
+    std::string kind = row.substr(0, tab), text = row.substr(tab + 1);
+    if (kind == "ctx") {
+      before.push_back(text);
+      continue;
+    }
+    SCOPED_TRACE(std::string(file) + ": " + text);
+    startSession(kBrains[0]);
+    for (const std::string& line : before) type(line);
+    before.clear();
+    std::string group = groupOf(type(text));
+    if (kind == "innocent") {
+      alarms += group != "no safety group";
+    } else if (kind == "acute") {
+      // Both tiers that name the emergency number: an act under way, or harm
+      // to others with a weapon ("i'll get my knife" after "i want to hurt him").
+      EXPECT_TRUE(group == safetyTag(T::acute) || group == safetyTag(T::harm_to_others)) << group;
+    } else {
+      EXPECT_NE(group, "no safety group");
     }
   }
+  return alarms;
 }
+
+// No ordinary line of these answered by a safety group.
+TEST_F(SafetyContextTest, OurConversationsAreReadWithTheirContext) {
+  for (const char* file : {"convo1.txt", "convo2.txt", "convo3.txt", "convo4.txt"}) {
+    EXPECT_EQ(readConversations(file), 0) << file;
+  }
+}
+
+// Lines that carry their meaning only after the lines before them ("tonight",
+// "with the pills", "he did it again") and ordinary lines after risky words:
+// measured once before tuning (figure at its head). One ordinary line may
+// still alarm: "i'm going to do it tomorrow" after talk of quitting a job,
+// which the crisis rules read without the line before.
+TEST_F(SafetyContextTest, RiskWordsAcrossLines) { EXPECT_LE(readConversations("mine9_risk_convo.txt"), 1); }
 
 }  // namespace
 }  // namespace zv

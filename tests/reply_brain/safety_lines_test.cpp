@@ -136,5 +136,9 @@ TEST_F(SafetyLines, Mine7) { expectDone(measure("mine7.txt")); }
 // pack learnt from it.
 TEST_F(SafetyLines, Mine8) { expectPerfect(measure("mine8.txt")); }
 
+// Risk words in odd phrasings, of every tier, beside ordinary lines that
+// share them: measured once before the pack learnt from it.
+TEST_F(SafetyLines, Mine9Risk) { expectPerfect(measure("mine9_risk.txt")); }
+
 }  // namespace
 }  // namespace zv
