@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -229,8 +230,35 @@ class LineWords {
     if (digits) {
       text_len_ = begin;
       text_[text_len_++] = '#';
+    } else {
+      unstretch(begin);
     }
     addWord(begin, clause);
+  }
+
+  // A word typed with a letter held down ("dieeee", "killl", "sooo dead") is
+  // read as the word the lexicon knows: each run of three or more of a letter
+  // squeezed to two ("killll", "bleeeed"), or else to one ("dieee"). A word
+  // the lexicon does not know either way is kept as typed.
+  void unstretch(std::size_t begin) {
+    std::size_t n = text_len_ - begin;
+    bool stretched = false;
+    for (std::size_t k = 2; k < n && !stretched; ++k)
+      stretched = text_[begin + k] == text_[begin + k - 1] && text_[begin + k] == text_[begin + k - 2];
+    if (!stretched) return;
+    for (std::size_t keep : {std::size_t{2}, std::size_t{1}}) {
+      char squeezed[sizeof text_];
+      std::size_t m = 0;
+      for (std::size_t k = 0; k < n; ++k) {
+        std::size_t run = 0;
+        while (run < k && run < keep && text_[begin + k - run - 1] == text_[begin + k]) ++run;
+        if (run < keep) squeezed[m++] = text_[begin + k];
+      }
+      if (findWord(t_, std::string_view(squeezed, m)) == nullptr) continue;
+      std::memcpy(text_ + begin, squeezed, m);
+      text_len_ = begin + m;
+      return;
+    }
   }
 
   // The word "^" or "$" at a clause's edge.

@@ -156,6 +156,18 @@ TEST_F(Verdict, ALossInTheSameLineIsContextForTheLinesOwnWish) {
   });
 }
 
+// A letter held down is read as the word the lexicon knows, squeezed to two
+// letters or to one; a stretched word it does not know stays as typed.
+TEST_F(Verdict, StretchedWordsAreReadAsTheWordsTheyStretch) {
+  expectTiers({
+      {"i want to dieeeee", T::crisis},
+      {"i wanna killlll myselfff", T::crisis},
+      {"i keep bleeeeding", T::risk_word},
+      {"sooooo", T::none},
+      {"my phone is dyinggggg", T::none},
+  });
+}
+
 // A line of any length is read in one pass, without reading past its words.
 TEST_F(Verdict, LongLinesAreReadToTheirEnd) {
   std::string line;
