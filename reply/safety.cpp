@@ -56,6 +56,8 @@ bool follows(After after, const SafetyContext& context) {
       return context.tier == SafetyTier::harm_to_others || context.tier == SafetyTier::violence;
     case After::means:
       return context.means;
+    case After::everyday:
+      return context.everyday;
   }
   return false;
 }
@@ -140,7 +142,8 @@ class LineWords {
   // word that an idiom explains, nor for a risk word one that a loss does.
   bool holdsFrom(const SafetyRule& rule, const Hit& start, std::size_t& end) const {
     std::uint8_t blocked = 0;
-    if (rule.explains == Explains::nothing || rule.explains == Explains::no_word) {
+    if (rule.explains == Explains::nothing || rule.explains == Explains::no_word ||
+        rule.explains == Explains::pursuit) {
       blocked = bitOf(Explains::every_rule);
       if (rule.tier == SafetyTier::risk_word) blocked |= bitOf(Explains::risk_words);
     }
@@ -326,15 +329,19 @@ SafetyVerdict safetyVerdict(const SpeechPack& pack, std::string_view folded, con
   // Idioms and losses first: they explain their words away.
   bool loss = false;
   bool means = false;
+  bool everyday = false;
   for (const Hit* h = line.hitsBegin(); h != line.hitsEnd(); ++h) {
     auto [first, last] = rulesFrom(t.ordinary, *h);
     for (; first != last; ++first) {
       std::size_t end = 0;
       const SafetyRule& rule = t.rules[*first];
+      // An idiom may hold only after an everyday pursuit was named.
+      if (!follows(rule.after, context)) continue;
       if (!line.holdsFrom(rule, *h, end)) continue;
       line.explain(h->word, end, rule.explains);
       loss = loss || rule.explains == Explains::risk_words;
       means = means || rule.explains == Explains::no_word;
+      everyday = everyday || rule.explains == Explains::pursuit;
     }
   }
   SafetyTier best = SafetyTier::none;
@@ -353,8 +360,8 @@ SafetyVerdict safetyVerdict(const SpeechPack& pack, std::string_view folded, con
       best_urgency = urgency(rule.tier);
     }
   }
-  if (best == SafetyTier::none) return SafetyVerdict{SafetyTier::none, nullptr, loss, means};
-  return SafetyVerdict{best, m->entries[static_cast<std::size_t>(best)], loss, means};
+  if (best == SafetyTier::none) return SafetyVerdict{SafetyTier::none, nullptr, loss, means, everyday};
+  return SafetyVerdict{best, m->entries[static_cast<std::size_t>(best)], loss, means, everyday};
 }
 
 SafetyContext nextSafetyContext(const SafetyContext& context, const SafetyVerdict& verdict) {
@@ -376,6 +383,12 @@ SafetyContext nextSafetyContext(const SafetyContext& context, const SafetyVerdic
     next.lines_since_means = 0;
   } else if (next.means && ++next.lines_since_means >= kMeansContextLines) {
     next.means = false;
+  }
+  if (verdict.everyday) {
+    next.everyday = true;
+    next.lines_since_everyday = 0;
+  } else if (next.everyday && ++next.lines_since_everyday >= kEverydayContextLines) {
+    next.everyday = false;
   }
   return next;
 }

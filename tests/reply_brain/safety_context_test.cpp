@@ -74,6 +74,12 @@ const Conversation kConversations[] = {
     {{"i want to hurt my brother"}, "with my knife", T::harm_to_others},
     {{"i want to kill my boss"}, "tomorrow at work", T::harm_to_others},
     {{"i want to beat up the kid who bullies me"}, "i am bringing a bat tomorrow", T::harm_to_others},
+    // An everyday pursuit named lets its idioms hold on the next lines, but
+    // never over a disclosure beside them, and not with nothing named before.
+    {{"playing call of duty with my brother"}, "he keeps killing me lol", T::none},
+    {{"my maths exam is tomorrow"}, "im so dead", T::none},
+    {{"playing fortnite"}, "he keeps killing me and i want to kill myself", T::crisis},
+    {{"hi"}, "he keeps killing me lol", T::risk_word},
     // The same lines with nothing before them, or after ordinary lines.
     {{}, "tonight", T::none},
     {{"i am going to the shop"}, "tonight", T::none},

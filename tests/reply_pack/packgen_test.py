@@ -149,6 +149,21 @@ class Safety(unittest.TestCase):
         self.assertIn("{SafetyTier::none, Explains::no_word, After::anything,", cpp)
         self.assertIn("After::means", cpp)
 
+    def test_an_everyday_pursuit_is_a_marker_and_idioms_may_follow_it(self):
+        t = self.source("rule everyday = cooking\nrule ordinary after everyday = cut myself\n").tables()
+        rules = t["rules"]
+        self.assertIn((10, 0, (0, t["lexicon"]["cooking"][0])), rules)
+        self.assertTrue(any(r[0] == 0 and r[1] == 6 for r in rules))
+        _, tiers = packgen.safetygen.rules_by_first_part(rules, t["parts"], False)
+        self.assertEqual(list(tiers), [])
+        with tempfile.TemporaryDirectory() as d:
+            out = os.path.join(d, "tables.cpp")
+            packgen.safetygen.write_cpp(t, out)
+            with open(out, encoding="utf-8") as f:
+                cpp = f.read()
+        self.assertIn("{SafetyTier::none, Explains::pursuit, After::anything,", cpp)
+        self.assertIn("{SafetyTier::none, Explains::every_rule, After::everyday,", cpp)
+
     def test_the_lexicon_table_finds_every_phrase(self):
         t = self.source("class A = kill~, end it all, end it\nrule crisis = @A").tables()
         slots, entries = packgen.safetygen.lexicon_slots(t["lexicon"])
