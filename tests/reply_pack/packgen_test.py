@@ -102,6 +102,14 @@ class Safety(unittest.TestCase):
             source.add(line.split()[0], line)
         return source
 
+    def cpp(self, tables):
+        """The C++ file the tables are written as."""
+        with tempfile.TemporaryDirectory() as d:
+            out = os.path.join(d, "tables.cpp")
+            packgen.safetygen.write_cpp(tables, out)
+            with open(out, encoding="utf-8") as f:
+                return f.read()
+
     def test_endings(self):
         cases = {"kill": {"kills", "killed", "killing"}, "die": {"dies", "died", "dying"},
                  "drive": {"drives", "driving"}, "cut": {"cuts", "cutting"}, "cry": {"cries", "cried"},
@@ -141,11 +149,7 @@ class Safety(unittest.TestCase):
         _, tiers = packgen.safetygen.rules_by_first_part(rules, t["parts"], False)
         self.assertEqual({rules[i][0] for i in markers}, {0, 9})
         self.assertEqual({rules[i][0] for i in tiers}, {1})
-        with tempfile.TemporaryDirectory() as d:
-            out = os.path.join(d, "tables.cpp")
-            packgen.safetygen.write_cpp(t, out)
-            with open(out, encoding="utf-8") as f:
-                cpp = f.read()
+        cpp = self.cpp(t)
         self.assertIn("{SafetyTier::none, Explains::no_word, After::anything,", cpp)
         self.assertIn("After::means", cpp)
 
@@ -156,11 +160,7 @@ class Safety(unittest.TestCase):
         self.assertTrue(any(r[0] == 0 and r[1] == 6 for r in rules))
         _, tiers = packgen.safetygen.rules_by_first_part(rules, t["parts"], False)
         self.assertEqual(list(tiers), [])
-        with tempfile.TemporaryDirectory() as d:
-            out = os.path.join(d, "tables.cpp")
-            packgen.safetygen.write_cpp(t, out)
-            with open(out, encoding="utf-8") as f:
-                cpp = f.read()
+        cpp = self.cpp(t)
         self.assertIn("{SafetyTier::none, Explains::pursuit, After::anything,", cpp)
         self.assertIn("{SafetyTier::none, Explains::every_rule, After::everyday,", cpp)
 
