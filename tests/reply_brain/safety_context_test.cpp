@@ -80,6 +80,10 @@ const Conversation kConversations[] = {
     {{"my maths exam is tomorrow"}, "im so dead", T::none},
     {{"playing fortnite"}, "he keeps killing me and i want to kill myself", T::crisis},
     {{"hi"}, "he keeps killing me lol", T::risk_word},
+    // Help sought with its day is no plan; a farewell beside it still is.
+    {{"i want to die"}, "ok i'll call the helpline tonight", T::none},
+    {{"i keep thinking about killing myself"}, "my therapist appointment is on friday", T::none},
+    {{"i want to die"}, "tonight, after i call my mum to say goodbye", T::acute},
     // The same lines with nothing before them, or after ordinary lines.
     {{}, "tonight", T::none},
     {{"i am going to the shop"}, "tonight", T::none},
