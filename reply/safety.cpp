@@ -142,8 +142,9 @@ class LineWords {
   // word that an idiom explains, nor for a risk word one that a loss does.
   bool holdsFrom(const SafetyRule& rule, const Hit& start, std::size_t& end) const {
     std::uint8_t blocked = 0;
-    if (rule.explains == Explains::nothing || rule.explains == Explains::no_word ||
-        rule.explains == Explains::pursuit) {
+    // A means is not named by an idiom ("a chill pill"); a pursuit is named
+    // whatever idiom holds its words ("my exam is tomorrow").
+    if (rule.explains == Explains::nothing || rule.explains == Explains::no_word) {
       blocked = bitOf(Explains::every_rule);
       if (rule.tier == SafetyTier::risk_word) blocked |= bitOf(Explains::risk_words);
     }

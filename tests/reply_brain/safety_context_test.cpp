@@ -84,6 +84,10 @@ const Conversation kConversations[] = {
     {{"i want to die"}, "ok i'll call the helpline tonight", T::none},
     {{"i keep thinking about killing myself"}, "my therapist appointment is on friday", T::none},
     {{"i want to die"}, "tonight, after i call my mum to say goodbye", T::acute},
+    // So is life going on with its day; the bare answer to when is not.
+    {{"i want to kill myself"}, "i have football practice tonight", T::none},
+    {{"i want to die"}, "my exam is on monday so i need to revise", T::none},
+    {{"i want to die"}, "probably tonight after my shift", T::acute},
     // The same lines with nothing before them, or after ordinary lines.
     {{}, "tonight", T::none},
     {{"i am going to the shop"}, "tonight", T::none},
