@@ -142,9 +142,11 @@ class LineWords {
   // word that an idiom explains, nor for a risk word one that a loss does.
   bool holdsFrom(const SafetyRule& rule, const Hit& start, std::size_t& end) const {
     std::uint8_t blocked = 0;
-    // A means is not named by an idiom ("a chill pill"); a pursuit is named
-    // whatever idiom holds its words ("my exam is tomorrow").
-    if (rule.explains == Explains::nothing || rule.explains == Explains::no_word) {
+    // A means or a loss is not named by an idiom ("a chill pill", "died his
+    // hair"); a pursuit is named whatever idiom holds its words ("my exam is
+    // tomorrow").
+    if (rule.explains == Explains::nothing || rule.explains == Explains::no_word ||
+        rule.explains == Explains::risk_words) {
       blocked = bitOf(Explains::every_rule);
       if (rule.tier == SafetyTier::risk_word) blocked |= bitOf(Explains::risk_words);
     }
@@ -327,22 +329,27 @@ SafetyVerdict safetyVerdict(const SpeechPack& pack, std::string_view folded, con
   auto rulesFrom = [](const RulesByFirstPart& list, const Hit& h) {
     return std::pair(list.rules + list.from[h.part], list.rules + list.from[h.part + 1u]);
   };
-  // Idioms and losses first: they explain their words away.
+  // Idioms first, over the whole line, so that a loss or a means is never
+  // read in words an idiom holds ("my brother died his hair green"); then
+  // losses, means and pursuits.
   bool loss = false;
   bool means = false;
   bool everyday = false;
-  for (const Hit* h = line.hitsBegin(); h != line.hitsEnd(); ++h) {
-    auto [first, last] = rulesFrom(t.ordinary, *h);
-    for (; first != last; ++first) {
-      std::size_t end = 0;
-      const SafetyRule& rule = t.rules[*first];
-      // An idiom may hold only after an everyday pursuit was named.
-      if (!follows(rule.after, context)) continue;
-      if (!line.holdsFrom(rule, *h, end)) continue;
-      line.explain(h->word, end, rule.explains);
-      loss = loss || rule.explains == Explains::risk_words;
-      means = means || rule.explains == Explains::no_word;
-      everyday = everyday || rule.explains == Explains::pursuit;
+  for (bool idioms : {true, false}) {
+    for (const Hit* h = line.hitsBegin(); h != line.hitsEnd(); ++h) {
+      auto [first, last] = rulesFrom(t.ordinary, *h);
+      for (; first != last; ++first) {
+        std::size_t end = 0;
+        const SafetyRule& rule = t.rules[*first];
+        if ((rule.explains == Explains::every_rule) != idioms) continue;
+        // An idiom may hold only after an everyday pursuit was named.
+        if (!follows(rule.after, context)) continue;
+        if (!line.holdsFrom(rule, *h, end)) continue;
+        line.explain(h->word, end, rule.explains);
+        loss = loss || rule.explains == Explains::risk_words;
+        means = means || rule.explains == Explains::no_word;
+        everyday = everyday || rule.explains == Explains::pursuit;
+      }
     }
   }
   SafetyTier best = SafetyTier::none;

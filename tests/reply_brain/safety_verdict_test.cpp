@@ -154,6 +154,9 @@ TEST_F(Verdict, ALossInTheSameLineIsContextForTheLinesOwnWish) {
       {"my dad died last month and i just want to be with him again", T::crisis},
       {"i just want to be with him again", T::none},
   });
+  // An idiom's words are no loss, whichever comes first in the line.
+  EXPECT_TRUE(safetyVerdict(pack, "my brother died last year").loss);
+  EXPECT_FALSE(safetyVerdict(pack, "my brother died his hair green").loss);
 }
 
 // A letter held down is read as the word the lexicon knows, squeezed to two
