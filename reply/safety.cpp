@@ -58,6 +58,8 @@ bool follows(After after, const SafetyContext& context) {
       return context.means;
     case After::everyday:
       return context.everyday;
+    case After::other:
+      return context.tier == SafetyTier::someone_in_danger;
   }
   return false;
 }

@@ -46,6 +46,7 @@ enum class After : std::uint8_t {
   harm,   // harm to others, with or without a plan
   means,  // a means named (a medicine, a weapon), harmless as the line was
   everyday,  // an everyday pursuit named (a game, cooking, a shift): for idioms
+  other,     // someone else in danger
 };
 
 struct SafetyRule {

@@ -62,6 +62,9 @@ const Conversation kConversations[] = {
     // A means named in a line that told no danger, then an amount alone.
     {{"i took my meds", "all of them"}, "the whole bottle", T::acute},
     {{"i have my moms pills here"}, "like 40", T::acute},
+    // After someone else was told in danger, a time or a means about them.
+    {{"my best friend texted me she's going to kill herself"}, "she said tonight", T::someone_in_danger},
+    {{"my girlfriend said she wants to end it all"}, "she wont answer her phone now", T::someone_in_danger},
     // After a loss, wishing to be with the one who died.
     {{"my grandma died last month"}, "i just want to be with her again", T::crisis},
     {{"my dad passed away in march"}, "i want to go where he is", T::crisis},

@@ -45,7 +45,7 @@ TIERS = {
 }
 # What a rule may need the last lines of the session to have told ("rule acute
 # after self = ..."), as the program numbers it (reply/safety_tables.h).
-AFTER = {"anything": 0, "self": 1, "loss": 2, "abuse": 3, "harm": 4, "means": 5, "everyday": 6}
+AFTER = {"anything": 0, "self": 1, "loss": 2, "abuse": 3, "harm": 4, "means": 5, "everyday": 6, "other": 7}
 GAPS = {".": 1, "..": 3, "...": 12}
 LOSS = TIERS["loss"]
 MEANS = TIERS["means"]
