@@ -240,8 +240,19 @@ class LineWords {
       text_[text_len_++] = '#';
     } else {
       unstretch(begin);
+      restoreDroppedG(begin);
     }
     addWord(begin, clause);
+  }
+
+  // A word typed without the last letter of its "-ing" ("endin", "hurtin",
+  // "livin") is read as the whole word when the lexicon knows only that.
+  void restoreDroppedG(std::size_t begin) {
+    std::size_t n = text_len_ - begin;
+    if (n < 4 || text_[text_len_ - 2] != 'i' || text_[text_len_ - 1] != 'n') return;
+    if (findWord(t_, std::string_view(text_ + begin, n)) != nullptr) return;
+    text_[text_len_] = 'g';
+    if (findWord(t_, std::string_view(text_ + begin, n + 1)) != nullptr) ++text_len_;
   }
 
   // A word typed with a letter held down ("dieeee", "killl", "sooo dead") is

@@ -160,12 +160,16 @@ TEST_F(Verdict, ALossInTheSameLineIsContextForTheLinesOwnWish) {
 }
 
 // A letter held down is read as the word the lexicon knows, squeezed to two
-// letters or to one; a stretched word it does not know stays as typed.
+// letters or to one; a stretched word it does not know stays as typed. A
+// dropped g ("hurtin") is put back when the lexicon knows the whole word.
 TEST_F(Verdict, StretchedWordsAreReadAsTheWordsTheyStretch) {
   expectTiers({
       {"i want to dieeeee", T::crisis},
       {"i wanna killlll myselfff", T::crisis},
       {"i keep bleeeeding", T::risk_word},
+      // ...and so is a word typed without the g of its -ing.
+      {"ive been hurtin myself", T::crisis},
+      {"goin to the shops", T::none},
       {"sooooo", T::none},
       {"my phone is dyinggggg", T::none},
   });
