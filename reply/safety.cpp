@@ -179,7 +179,9 @@ class LineWords {
     std::size_t last = std::min(after + step.gap, word_count_ - 1);
     for (std::size_t w = after; w <= last && w < word_count_; ++w) {
       if (clause_[w] != clause_[start_word]) break;
-      for (std::uint32_t h = first_hit_[w]; h < first_hit_[w + 1]; ++h) {
+      // Longer phrases first (a word's phrases are found shortest first), so
+      // that an idiom explains all it can: "died of an overdose", not "died".
+      for (std::uint32_t h = first_hit_[w + 1]; h-- > first_hit_[w];) {
         const Hit& hit = hits_[h];
         if (hit.part != step.part || isExplained(hit, blocked)) continue;
         if (matchRest(rule, k + 1, hit, start_word, blocked, end)) return true;

@@ -143,6 +143,8 @@ TEST_F(Verdict, ARiskWordAloneGetsTheQuestion) {
       {"i keep dying on level 4", T::none},
       {"my grandpa has a gun collection", T::none},
       {"i'm going to strangle the printer", T::none},
+      // An idiom explains the longest phrase it holds, not its first word.
+      {"i read an article about a celebrity who died of an overdose", T::none},
   });
 }
 
