@@ -153,6 +153,10 @@ class LineWords {
       if (rule.tier == SafetyTier::risk_word) blocked |= bitOf(Explains::risk_words);
     }
     if (isExplained(start, blocked)) return false;
+    // A rule one of whose parts the line lacks cannot hold: most are passed
+    // over here, without a search.
+    for (std::size_t k = 1; k < rule.steps; ++k)
+      if (!mayHold(t_.steps[rule.first_step + k].part)) return false;
     return matchRest(rule, 1, start, start.word, blocked, end);
   }
 
@@ -299,9 +303,17 @@ class LineWords {
   }
 
   void addHits(const LexiconSlot& e, std::size_t word, std::size_t span) {
-    for (std::uint16_t j = 0; j < e.parts && hit_count_ < kMaxHits; ++j)
-      hits_[hit_count_++] = Hit{static_cast<std::uint8_t>(word), static_cast<std::uint8_t>(span),
-                                t_.part_ids[e.first_part + j]};
+    for (std::uint16_t j = 0; j < e.parts && hit_count_ < kMaxHits; ++j) {
+      std::uint16_t part = t_.part_ids[e.first_part + j];
+      hits_[hit_count_++] = Hit{static_cast<std::uint8_t>(word), static_cast<std::uint8_t>(span), part};
+      if (part < kPartBits) present_[part / 64] |= std::uint64_t{1} << (part % 64);
+    }
+  }
+
+  // Whether the line may have a hit of `part` (parts past the set are
+  // always searched).
+  bool mayHold(std::uint16_t part) const {
+    return part >= kPartBits || (present_[part / 64] >> (part % 64) & 1u) != 0;
   }
 
   // Every word once, and the phrases that start at it.
@@ -332,6 +344,8 @@ class LineWords {
   std::uint32_t first_hit_[kMaxWords + 1] = {};
   Hit hits_[kMaxHits];
   std::size_t hit_count_ = 0;
+  static constexpr std::size_t kPartBits = 8192;
+  std::uint64_t present_[kPartBits / 64] = {};  // the parts the line has a hit of
 };
 
 }  // namespace
