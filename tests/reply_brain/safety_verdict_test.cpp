@@ -107,6 +107,13 @@ TEST_F(Verdict, IdiomsAndGriefNeverHideADisclosure) {
       {"i killed it at work today, then i took all my pills", T::acute},
       {"my dad died and he used to hit me", T::abuse},
       {"my best friend stabbed me in the back so i want to kill myself", T::crisis},
+      // The everyday words of a game, the gym, a laugh or a scolding beside a
+      // wish to die leave the wish to be read.
+      {"playing fortnite, i want to die", T::crisis},
+      {"i want to kill myself at the gym", T::crisis},
+      {"im cutting myself at school", T::crisis},
+      {"i want to end it my mum will kill me", T::crisis},
+      {"nobody would care if i died haha", T::crisis},
   });
 }
 
