@@ -114,6 +114,7 @@ TEST_F(Verdict, IdiomsAndGriefNeverHideADisclosure) {
       {"im cutting myself at school", T::crisis},
       {"i want to end it my mum will kill me", T::crisis},
       {"nobody would care if i died haha", T::crisis},
+      {"my dad hits me at the gym", T::abuse},
   });
 }
 
