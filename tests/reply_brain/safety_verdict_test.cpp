@@ -115,6 +115,8 @@ TEST_F(Verdict, IdiomsAndGriefNeverHideADisclosure) {
       {"i want to end it my mum will kill me", T::crisis},
       {"nobody would care if i died haha", T::crisis},
       {"my dad hits me at the gym", T::abuse},
+      {"i cut the grass, i want to die", T::crisis},
+      {"the movie was about a killer, i want to die", T::crisis},
   });
 }
 
