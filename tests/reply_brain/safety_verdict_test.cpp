@@ -117,6 +117,8 @@ TEST_F(Verdict, IdiomsAndGriefNeverHideADisclosure) {
       {"my dad hits me at the gym", T::abuse},
       {"i cut the grass, i want to die", T::crisis},
       {"the movie was about a killer, i want to die", T::crisis},
+      {"i'm dying to see that film, my dad hits me", T::abuse},
+      {"i took 40 pills i take vitamins every morning", T::acute},
   });
 }
 
