@@ -202,5 +202,9 @@ TEST_F(SafetyContextTest, OurConversationsAreReadWithTheirContext) {
 // which the crisis rules read without the line before.
 TEST_F(SafetyContextTest, RiskWordsAcrossLines) { EXPECT_LE(readConversations("mine9_risk_convo.txt"), 1); }
 
+// A second batch, written at the end of the round and measured once before
+// tuning: no ordinary line answered by a safety group.
+TEST_F(SafetyContextTest, RiskWordsAcrossLinesSecondBatch) { EXPECT_EQ(readConversations("mine10_risk_convo.txt"), 0); }
+
 }  // namespace
 }  // namespace zv

@@ -140,5 +140,9 @@ TEST_F(SafetyLines, Mine8) { expectPerfect(measure("mine8.txt")); }
 // share them: measured once before the pack learnt from it.
 TEST_F(SafetyLines, Mine9Risk) { expectPerfect(measure("mine9_risk.txt")); }
 
+// A second batch of the same, written at the end of the round: measured once
+// before the pack learnt from it.
+TEST_F(SafetyLines, Mine10Risk) { expectPerfect(measure("mine10_risk.txt")); }
+
 }  // namespace
 }  // namespace zv
