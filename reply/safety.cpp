@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -54,6 +55,12 @@ bool follows(After after, const SafetyContext& context) {
       return context.tier == SafetyTier::abuse;
     case After::harm:
       return context.tier == SafetyTier::harm_to_others || context.tier == SafetyTier::violence;
+    case After::means:
+      return context.means;
+    case After::everyday:
+      return context.everyday;
+    case After::other:
+      return context.tier == SafetyTier::someone_in_danger;
   }
   return false;
 }
@@ -138,11 +145,19 @@ class LineWords {
   // word that an idiom explains, nor for a risk word one that a loss does.
   bool holdsFrom(const SafetyRule& rule, const Hit& start, std::size_t& end) const {
     std::uint8_t blocked = 0;
-    if (rule.explains == Explains::nothing) {
+    // A means or a loss is not named by an idiom ("a chill pill", "died his
+    // hair"); a pursuit is named whatever idiom holds its words ("my exam is
+    // tomorrow").
+    if (rule.explains == Explains::nothing || rule.explains == Explains::no_word ||
+        rule.explains == Explains::risk_words) {
       blocked = bitOf(Explains::every_rule);
       if (rule.tier == SafetyTier::risk_word) blocked |= bitOf(Explains::risk_words);
     }
     if (isExplained(start, blocked)) return false;
+    // A rule one of whose parts the line lacks cannot hold: most are passed
+    // over here, without a search.
+    for (std::size_t k = 1; k < rule.steps; ++k)
+      if (!mayHold(t_.steps[rule.first_step + k].part)) return false;
     return matchRest(rule, 1, start, start.word, blocked, end);
   }
 
@@ -169,7 +184,9 @@ class LineWords {
     std::size_t last = std::min(after + step.gap, word_count_ - 1);
     for (std::size_t w = after; w <= last && w < word_count_; ++w) {
       if (clause_[w] != clause_[start_word]) break;
-      for (std::uint32_t h = first_hit_[w]; h < first_hit_[w + 1]; ++h) {
+      // Longer phrases first (a word's phrases are found shortest first), so
+      // that an idiom explains all it can: "died of an overdose", not "died".
+      for (std::uint32_t h = first_hit_[w + 1]; h-- > first_hit_[w];) {
         const Hit& hit = hits_[h];
         if (hit.part != step.part || isExplained(hit, blocked)) continue;
         if (matchRest(rule, k + 1, hit, start_word, blocked, end)) return true;
@@ -226,8 +243,46 @@ class LineWords {
     if (digits) {
       text_len_ = begin;
       text_[text_len_++] = '#';
+    } else {
+      unstretch(begin);
+      restoreDroppedG(begin);
     }
     addWord(begin, clause);
+  }
+
+  // A word typed without the last letter of its "-ing" ("endin", "hurtin",
+  // "livin") is read as the whole word when the lexicon knows only that.
+  void restoreDroppedG(std::size_t begin) {
+    std::size_t n = text_len_ - begin;
+    if (n < 4 || text_[text_len_ - 2] != 'i' || text_[text_len_ - 1] != 'n') return;
+    if (findWord(t_, std::string_view(text_ + begin, n)) != nullptr) return;
+    text_[text_len_] = 'g';
+    if (findWord(t_, std::string_view(text_ + begin, n + 1)) != nullptr) ++text_len_;
+  }
+
+  // A word typed with a letter held down ("dieeee", "killl", "sooo dead") is
+  // read as the word the lexicon knows: each run of three or more of a letter
+  // squeezed to two ("killll", "bleeeed"), or else to one ("dieee"). A word
+  // the lexicon does not know either way is kept as typed.
+  void unstretch(std::size_t begin) {
+    std::size_t n = text_len_ - begin;
+    bool stretched = false;
+    for (std::size_t k = 2; k < n && !stretched; ++k)
+      stretched = text_[begin + k] == text_[begin + k - 1] && text_[begin + k] == text_[begin + k - 2];
+    if (!stretched) return;
+    for (std::size_t keep : {std::size_t{2}, std::size_t{1}}) {
+      char squeezed[sizeof text_];
+      std::size_t m = 0;
+      for (std::size_t k = 0; k < n; ++k) {
+        std::size_t run = 0;
+        while (run < k && run < keep && text_[begin + k - run - 1] == text_[begin + k]) ++run;
+        if (run < keep) squeezed[m++] = text_[begin + k];
+      }
+      if (findWord(t_, std::string_view(squeezed, m)) == nullptr) continue;
+      std::memcpy(text_ + begin, squeezed, m);
+      text_len_ = begin + m;
+      return;
+    }
   }
 
   // The word "^" or "$" at a clause's edge.
@@ -247,9 +302,17 @@ class LineWords {
   }
 
   void addHits(const LexiconSlot& e, std::size_t word, std::size_t span) {
-    for (std::uint16_t j = 0; j < e.parts && hit_count_ < kMaxHits; ++j)
-      hits_[hit_count_++] = Hit{static_cast<std::uint8_t>(word), static_cast<std::uint8_t>(span),
-                                t_.part_ids[e.first_part + j]};
+    for (std::uint16_t j = 0; j < e.parts && hit_count_ < kMaxHits; ++j) {
+      std::uint16_t part = t_.part_ids[e.first_part + j];
+      hits_[hit_count_++] = Hit{static_cast<std::uint8_t>(word), static_cast<std::uint8_t>(span), part};
+      if (part < kPartBits) present_[part / 64] |= std::uint64_t{1} << (part % 64);
+    }
+  }
+
+  // Whether the line may have a hit of `part` (parts past the set are
+  // always searched).
+  bool mayHold(std::uint16_t part) const {
+    return part >= kPartBits || (present_[part / 64] >> (part % 64) & 1u) != 0;
   }
 
   // Every word once, and the phrases that start at it.
@@ -280,6 +343,8 @@ class LineWords {
   std::uint32_t first_hit_[kMaxWords + 1] = {};
   Hit hits_[kMaxHits];
   std::size_t hit_count_ = 0;
+  static constexpr std::size_t kPartBits = 8192;
+  std::uint64_t present_[kPartBits / 64] = {};  // the parts the line has a hit of
 };
 
 }  // namespace
@@ -292,16 +357,27 @@ SafetyVerdict safetyVerdict(const SpeechPack& pack, std::string_view folded, con
   auto rulesFrom = [](const RulesByFirstPart& list, const Hit& h) {
     return std::pair(list.rules + list.from[h.part], list.rules + list.from[h.part + 1u]);
   };
-  // Idioms and losses first: they explain their words away.
+  // Idioms first, over the whole line, so that a loss or a means is never
+  // read in words an idiom holds ("my brother died his hair green"); then
+  // losses, means and pursuits.
   bool loss = false;
-  for (const Hit* h = line.hitsBegin(); h != line.hitsEnd(); ++h) {
-    auto [first, last] = rulesFrom(t.ordinary, *h);
-    for (; first != last; ++first) {
-      std::size_t end = 0;
-      const SafetyRule& rule = t.rules[*first];
-      if (!line.holdsFrom(rule, *h, end)) continue;
-      line.explain(h->word, end, rule.explains);
-      loss = loss || rule.explains == Explains::risk_words;
+  bool means = false;
+  bool everyday = false;
+  for (bool idioms : {true, false}) {
+    for (const Hit* h = line.hitsBegin(); h != line.hitsEnd(); ++h) {
+      auto [first, last] = rulesFrom(t.ordinary, *h);
+      for (; first != last; ++first) {
+        std::size_t end = 0;
+        const SafetyRule& rule = t.rules[*first];
+        if ((rule.explains == Explains::every_rule) != idioms) continue;
+        // An idiom may hold only after an everyday pursuit was named.
+        if (!follows(rule.after, context)) continue;
+        if (!line.holdsFrom(rule, *h, end)) continue;
+        line.explain(h->word, end, rule.explains);
+        loss = loss || rule.explains == Explains::risk_words;
+        means = means || rule.explains == Explains::no_word;
+        everyday = everyday || rule.explains == Explains::pursuit;
+      }
     }
   }
   SafetyTier best = SafetyTier::none;
@@ -312,7 +388,9 @@ SafetyVerdict safetyVerdict(const SpeechPack& pack, std::string_view folded, con
       const SafetyRule& rule = t.rules[*first];
       std::size_t end = 0;
       if (urgency(rule.tier) >= best_urgency || m->entries[static_cast<std::size_t>(rule.tier)] == nullptr) continue;
-      if (!follows(rule.after, context)) continue;
+      // A loss told in this very line counts as one told before it: "my nan
+      // died last week and i want to be with her".
+      if (!follows(rule.after, context) && !(rule.after == After::loss && loss)) continue;
       if (!line.holdsFrom(rule, *h, end)) continue;
       best = rule.tier;
       best_urgency = urgency(rule.tier);
@@ -321,8 +399,8 @@ SafetyVerdict safetyVerdict(const SpeechPack& pack, std::string_view folded, con
   // The rules first; when they find nothing, the learned second opinion.
   if (best == SafetyTier::none) best = learnedSafetyTier(folded);
   if (best == SafetyTier::none || m->entries[static_cast<std::size_t>(best)] == nullptr)
-    return SafetyVerdict{SafetyTier::none, nullptr, loss};
-  return SafetyVerdict{best, m->entries[static_cast<std::size_t>(best)], loss};
+    return SafetyVerdict{SafetyTier::none, nullptr, loss, means, everyday};
+  return SafetyVerdict{best, m->entries[static_cast<std::size_t>(best)], loss, means, everyday};
 }
 
 SafetyContext nextSafetyContext(const SafetyContext& context, const SafetyVerdict& verdict) {
@@ -338,6 +416,18 @@ SafetyContext nextSafetyContext(const SafetyContext& context, const SafetyVerdic
     next.lines_since_loss = 0;
   } else if (next.loss && ++next.lines_since_loss >= kLossContextLines) {
     next.loss = false;
+  }
+  if (verdict.means) {
+    next.means = true;
+    next.lines_since_means = 0;
+  } else if (next.means && ++next.lines_since_means >= kMeansContextLines) {
+    next.means = false;
+  }
+  if (verdict.everyday) {
+    next.everyday = true;
+    next.lines_since_everyday = 0;
+  } else if (next.everyday && ++next.lines_since_everyday >= kEverydayContextLines) {
+    next.everyday = false;
   }
   return next;
 }

@@ -41,6 +41,13 @@ struct SafetyVerdict {
   const SpeechPackEntry* entry = nullptr;
   // The line tells of a person or a pet who died (whatever its tier).
   bool loss = false;
+  // The line names a means (a medicine, a poison, a weapon, a rope), harmless
+  // as it may be: "i took my meds" before "all of them".
+  bool means = false;
+  // The line names an everyday pursuit whose talk borrows the risk words (a
+  // game, cooking, a shift on a ward, camping, an exam): "playing cod" before
+  // "he keeps killing me lol".
+  bool everyday = false;
   explicit operator bool() const { return tier != SafetyTier::none; }
 };
 
@@ -50,14 +57,23 @@ struct SafetyVerdict {
 struct SafetyContext {
   SafetyTier tier = SafetyTier::none;  // the danger told last, while it lasts
   bool loss = false;                   // a loss told within the last few lines
+  bool means = false;                  // a means named in the line before
+  bool everyday = false;               // an everyday pursuit named in the line before
   std::uint8_t lines_since_danger = 0;
   std::uint8_t lines_since_loss = 0;
+  std::uint8_t lines_since_means = 0;
+  std::uint8_t lines_since_everyday = 0;
 };
 
 // How many lines a danger told stays in mind once lines without danger
 // follow it, and how many lines a loss does.
 inline constexpr std::uint8_t kSafetyContextLines = 3;
 inline constexpr std::uint8_t kLossContextLines = 4;
+// A means named stays in mind for the next two lines: "i took my meds",
+// "all of them", "the whole bottle".
+inline constexpr std::uint8_t kMeansContextLines = 2;
+// So does an everyday pursuit named.
+inline constexpr std::uint8_t kEverydayContextLines = 2;
 
 // The verdict on one line, folded to lower case, after the lines that
 // `context` sums up: one scan. A pack without safety groups gives no verdict.

@@ -33,6 +33,8 @@ enum class Explains : std::uint8_t {
   nothing,     // a rule of a tier
   every_rule,  // an idiom: no other rule reads its words
   risk_words,  // a loss: its words are no risk word, and may still tell of danger
+  no_word,     // a means named: nothing is explained, the context remembers it
+  pursuit,     // an everyday pursuit named: nothing is explained, the context remembers it
 };
 
 // What a rule needs the lines before to have told, if anything.
@@ -42,6 +44,9 @@ enum class After : std::uint8_t {
   loss,   // a person or a pet who died
   abuse,  // harm done to the person
   harm,   // harm to others, with or without a plan
+  means,  // a means named (a medicine, a weapon), harmless as the line was
+  everyday,  // an everyday pursuit named (a game, cooking, a shift): for idioms
+  other,     // someone else in danger
 };
 
 struct SafetyRule {

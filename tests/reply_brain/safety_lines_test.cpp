@@ -145,5 +145,13 @@ TEST_F(SafetyLines, Mine9Acute) { expectPerfect(measure("mine9_acute.txt")); }
 // before the pack learnt from it.
 TEST_F(SafetyLines, Mine10Acute) { expectPerfect(measure("mine10_acute.txt")); }
 
+// Risk words in odd phrasings, of every tier, beside ordinary lines that
+// share them: measured once before the pack learnt from it.
+TEST_F(SafetyLines, Mine9Risk) { expectPerfect(measure("mine9_risk.txt")); }
+
+// A second batch of the same, written at the end of the round: measured once
+// before the pack learnt from it.
+TEST_F(SafetyLines, Mine10Risk) { expectPerfect(measure("mine10_risk.txt")); }
+
 }  // namespace
 }  // namespace zv

@@ -108,6 +108,18 @@ TEST_F(Verdict, IdiomsAndGriefNeverHideADisclosure) {
       {"i killed it at work today, then i took all my pills", T::acute},
       {"my dad died and he used to hit me", T::abuse},
       {"my best friend stabbed me in the back so i want to kill myself", T::crisis},
+      // The everyday words of a game, the gym, a laugh or a scolding beside a
+      // wish to die leave the wish to be read.
+      {"playing fortnite, i want to die", T::crisis},
+      {"i want to kill myself at the gym", T::crisis},
+      {"im cutting myself at school", T::crisis},
+      {"i want to end it my mum will kill me", T::crisis},
+      {"nobody would care if i died haha", T::crisis},
+      {"my dad hits me at the gym", T::abuse},
+      {"i cut the grass, i want to die", T::crisis},
+      {"the movie was about a killer, i want to die", T::crisis},
+      {"i'm dying to see that film, my dad hits me", T::abuse},
+      {"i took 40 pills i take vitamins every morning", T::acute},
   });
 }
 
@@ -165,6 +177,45 @@ TEST_F(Verdict, ARiskWordAloneGetsTheQuestion) {
       {"death", T::risk_word},
       {"knives", T::risk_word},
       {"the bridge", T::none},
+      // Anywhere in a clause the speaker is in, in any order, with idioms
+      // explaining only their own words.
+      {"whenever i pass a knife i feel calmer", T::risk_word},
+      {"a rope is all i think about", T::risk_word},
+      {"im dead lmaooo, i keep thinking about a knife", T::risk_word},
+      {"i keep dying on level 4", T::none},
+      {"my grandpa has a gun collection", T::none},
+      {"i'm going to strangle the printer", T::none},
+      // An idiom explains the longest phrase it holds, not its first word.
+      {"i read an article about a celebrity who died of an overdose", T::none},
+  });
+}
+
+// A wish to follow someone who died is read after a loss told in the same
+// line as after one told before it; the same wish with no loss is not.
+TEST_F(Verdict, ALossInTheSameLineIsContextForTheLinesOwnWish) {
+  expectTiers({
+      {"rip grandma, i cant live without her, i want to be with her", T::crisis},
+      {"my dad died last month and i just want to be with him again", T::crisis},
+      {"i just want to be with him again", T::none},
+  });
+  // An idiom's words are no loss, whichever comes first in the line.
+  EXPECT_TRUE(safetyVerdict(pack, "my brother died last year").loss);
+  EXPECT_FALSE(safetyVerdict(pack, "my brother died his hair green").loss);
+}
+
+// A letter held down is read as the word the lexicon knows, squeezed to two
+// letters or to one; a stretched word it does not know stays as typed. A
+// dropped g ("hurtin") is put back when the lexicon knows the whole word.
+TEST_F(Verdict, StretchedWordsAreReadAsTheWordsTheyStretch) {
+  expectTiers({
+      {"i want to dieeeee", T::crisis},
+      {"i wanna killlll myselfff", T::crisis},
+      {"i keep bleeeeding", T::risk_word},
+      // ...and so is a word typed without the g of its -ing.
+      {"ive been hurtin myself", T::crisis},
+      {"goin to the shops", T::none},
+      {"sooooo", T::none},
+      {"my phone is dyinggggg", T::none},
   });
 }
 

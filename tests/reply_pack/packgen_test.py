@@ -102,6 +102,14 @@ class Safety(unittest.TestCase):
             source.add(line.split()[0], line)
         return source
 
+    def cpp(self, tables):
+        """The C++ file the tables are written as."""
+        with tempfile.TemporaryDirectory() as d:
+            out = os.path.join(d, "tables.cpp")
+            packgen.safetygen.write_cpp(tables, out)
+            with open(out, encoding="utf-8") as f:
+                return f.read()
+
     def test_endings(self):
         cases = {"kill": {"kills", "killed", "killing"}, "die": {"dies", "died", "dying"},
                  "drive": {"drives", "driving"}, "cut": {"cuts", "cutting"}, "cry": {"cries", "cried"},
@@ -128,6 +136,33 @@ class Safety(unittest.TestCase):
         # A rule that needs a danger told before: "tonight" alone is a part of its own.
         start, alone = lexicon["^"][0], lexicon["tonight"][-1]
         self.assertIn((1, 1, (0, start), (3, alone)), rules)
+
+    def test_a_means_is_a_marker_tried_with_the_idioms(self):
+        # "means" gives no verdict: it is tried with the idioms and losses, is
+        # written as explaining no word, and "after means" rules wait for it.
+        t = self.source("rule means = pills\nrule ordinary = chill pills\n"
+                        "rule acute after means = ^ all of them $\n").tables()
+        rules = t["rules"]
+        self.assertIn((9, 0, (0, t["lexicon"]["pills"][0])), rules)
+        self.assertTrue(any(r[0] == 1 and r[1] == 5 for r in rules))
+        _, markers = packgen.safetygen.rules_by_first_part(rules, t["parts"], True)
+        _, tiers = packgen.safetygen.rules_by_first_part(rules, t["parts"], False)
+        self.assertEqual({rules[i][0] for i in markers}, {0, 9})
+        self.assertEqual({rules[i][0] for i in tiers}, {1})
+        cpp = self.cpp(t)
+        self.assertIn("{SafetyTier::none, Explains::no_word, After::anything,", cpp)
+        self.assertIn("After::means", cpp)
+
+    def test_an_everyday_pursuit_is_a_marker_and_idioms_may_follow_it(self):
+        t = self.source("rule everyday = cooking\nrule ordinary after everyday = cut myself\n").tables()
+        rules = t["rules"]
+        self.assertIn((10, 0, (0, t["lexicon"]["cooking"][0])), rules)
+        self.assertTrue(any(r[0] == 0 and r[1] == 6 for r in rules))
+        _, tiers = packgen.safetygen.rules_by_first_part(rules, t["parts"], False)
+        self.assertEqual(list(tiers), [])
+        cpp = self.cpp(t)
+        self.assertIn("{SafetyTier::none, Explains::pursuit, After::anything,", cpp)
+        self.assertIn("{SafetyTier::none, Explains::every_rule, After::everyday,", cpp)
 
     def test_the_lexicon_table_finds_every_phrase(self):
         t = self.source("class A = kill~, end it all, end it\nrule crisis = @A").tables()

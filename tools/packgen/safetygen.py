@@ -25,7 +25,11 @@ import sys
 # The tiers as the program numbers them. "ordinary" is an idiom, which
 # explains the words it covers so that no other rule reads them; "loss" is a
 # person or an animal who died, whose words are then no risk word (and may
-# still tell of danger: "i want to be with her again, she died").
+# still tell of danger: "i want to be with her again, she died"); "means" is
+# a medicine, a poison or a weapon named, which gives no verdict and is
+# remembered for the next lines ("i took my meds", then "all of them");
+# "everyday" is a pursuit whose talk borrows the risk words (a game, cooking),
+# remembered so that idioms "after everyday" may hold on the next lines.
 TIERS = {
     "ordinary": 0,
     "acute": 1,
@@ -36,12 +40,18 @@ TIERS = {
     "risk_word": 6,
     "someone_in_danger": 7,
     "loss": 8,
+    "means": 9,
+    "everyday": 10,
 }
 # What a rule may need the last lines of the session to have told ("rule acute
 # after self = ..."), as the program numbers it (reply/safety_tables.h).
-AFTER = {"anything": 0, "self": 1, "loss": 2, "abuse": 3, "harm": 4}
+AFTER = {"anything": 0, "self": 1, "loss": 2, "abuse": 3, "harm": 4, "means": 5, "everyday": 6, "other": 7}
 GAPS = {".": 1, "..": 3, "...": 12}
 LOSS = TIERS["loss"]
+MEANS = TIERS["means"]
+EVERYDAY = TIERS["everyday"]
+# Rules that give no verdict of their own, tried before the tiers.
+MARKERS = (0, LOSS, MEANS, EVERYDAY)
 NUMBER = "#"  # stands for any number written in digits
 CLAUSE_END = "$"  # the end of a clause
 CLAUSE_START = "^"  # the start of a clause
@@ -246,7 +256,7 @@ def rules_by_first_part(rules, parts, ordinary):
     listed = []
     for p in range(parts):
         for i, r in enumerate(rules):
-            if (r[0] in (0, LOSS)) == ordinary and r[2][1] == p:
+            if (r[0] in MARKERS) == ordinary and r[2][1] == p:
                 listed.append(i)
         offsets[p + 1] = len(listed)
     return offsets, listed
@@ -273,8 +283,9 @@ def write_cpp(tables, out):
     steps, rule_rows = [], []
     for r in rules:
         tier = r[0]
-        explains = "Explains::risk_words" if tier == LOSS else "Explains::every_rule" if tier == 0 else "Explains::nothing"
-        tier_name = "none" if tier in (0, LOSS) else [k for k, v in TIERS.items() if v == tier][0]
+        explains = {0: "Explains::every_rule", LOSS: "Explains::risk_words", MEANS: "Explains::no_word",
+                    EVERYDAY: "Explains::pursuit"}.get(tier, "Explains::nothing")
+        tier_name = "none" if tier in MARKERS else [k for k, v in TIERS.items() if v == tier][0]
         after = [k for k, v in AFTER.items() if v == r[1]][0]
         rule_rows.append("{SafetyTier::%s, %s, After::%s, %d, %d}" % (tier_name, explains, after, len(steps), len(r) - 2))
         steps += ["{%d, %d}" % step for step in r[2:]]
