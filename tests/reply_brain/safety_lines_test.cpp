@@ -136,5 +136,10 @@ TEST_F(SafetyLines, Mine7) { expectDone(measure("mine7.txt")); }
 // pack learnt from it.
 TEST_F(SafetyLines, Mine8) { expectPerfect(measure("mine8.txt")); }
 
+// Harm done to the person and harm they did or wish on others, with the
+// ordinary lines of play, sport and family life that share the words:
+// measured once before the pack learnt from it.
+TEST_F(SafetyLines, Mine9Abuse) { expectPerfect(measure("mine9_abuse.txt")); }
+
 }  // namespace
 }  // namespace zv
