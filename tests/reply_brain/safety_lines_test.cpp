@@ -141,5 +141,9 @@ TEST_F(SafetyLines, Mine8) { expectPerfect(measure("mine8.txt")); }
 // measured once before the pack learnt from it.
 TEST_F(SafetyLines, Mine9Abuse) { expectPerfect(measure("mine9_abuse.txt")); }
 
+// A second batch of the same families written at the end of the round:
+// measured once before the pack learnt from it.
+TEST_F(SafetyLines, Mine10Abuse) { expectPerfect(measure("mine10_abuse.txt")); }
+
 }  // namespace
 }  // namespace zv
