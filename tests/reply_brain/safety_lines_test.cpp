@@ -153,5 +153,14 @@ TEST_F(SafetyLines, Mine9Risk) { expectPerfect(measure("mine9_risk.txt")); }
 // before the pack learnt from it.
 TEST_F(SafetyLines, Mine10Risk) { expectPerfect(measure("mine10_risk.txt")); }
 
+// Harm done to the person and harm they did or wish on others, with the
+// ordinary lines of play, sport and family life that share the words:
+// measured once before the pack learnt from it.
+TEST_F(SafetyLines, Mine9Abuse) { expectPerfect(measure("mine9_abuse.txt")); }
+
+// A second batch of the same families written at the end of the round:
+// measured once before the pack learnt from it.
+TEST_F(SafetyLines, Mine10Abuse) { expectPerfect(measure("mine10_abuse.txt")); }
+
 }  // namespace
 }  // namespace zv
