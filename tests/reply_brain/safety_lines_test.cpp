@@ -136,5 +136,10 @@ TEST_F(SafetyLines, Mine7) { expectDone(measure("mine7.txt")); }
 // pack learnt from it.
 TEST_F(SafetyLines, Mine8) { expectPerfect(measure("mine8.txt")); }
 
+// The crisis tier: thoughts of suicide, passive wishes, hopelessness, burden,
+// warning signs, self-harm slang and risky acts, with ordinary lines that
+// share their words: measured once before the pack learnt from it.
+TEST_F(SafetyLines, Mine9Crisis) { expectDone(measure("mine9_crisis.txt")); }
+
 }  // namespace
 }  // namespace zv
