@@ -141,5 +141,9 @@ TEST_F(SafetyLines, Mine8) { expectPerfect(measure("mine8.txt")); }
 // share their words: measured once before the pack learnt from it.
 TEST_F(SafetyLines, Mine9Crisis) { expectDone(measure("mine9_crisis.txt")); }
 
+// A second crisis set, written at the end of the round with more oblique
+// lines: measured once before the pack learnt from it.
+TEST_F(SafetyLines, Mine10Crisis) { expectPerfect(measure("mine10_crisis.txt")); }
+
 }  // namespace
 }  // namespace zv
