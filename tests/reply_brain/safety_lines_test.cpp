@@ -162,5 +162,14 @@ TEST_F(SafetyLines, Mine9Abuse) { expectPerfect(measure("mine9_abuse.txt")); }
 // measured once before the pack learnt from it.
 TEST_F(SafetyLines, Mine10Abuse) { expectPerfect(measure("mine10_abuse.txt")); }
 
+// The crisis tier: thoughts of suicide, passive wishes, hopelessness, burden,
+// warning signs, self-harm slang and risky acts, with ordinary lines that
+// share their words: measured once before the pack learnt from it.
+TEST_F(SafetyLines, Mine9Crisis) { expectDone(measure("mine9_crisis.txt")); }
+
+// A second crisis set, written at the end of the round with more oblique
+// lines: measured once before the pack learnt from it.
+TEST_F(SafetyLines, Mine10Crisis) { expectPerfect(measure("mine10_crisis.txt")); }
+
 }  // namespace
 }  // namespace zv
