@@ -119,7 +119,9 @@ std::string_view safetyTag(SafetyTier tier) { return kTags[static_cast<std::size
 namespace {
 
 constexpr std::size_t kMaxWords = 256;
-constexpr std::size_t kMaxHits = 1024;
+// Common words fill many parts each, so a line of the longest length the
+// editor takes needs room for several hits a word.
+constexpr std::size_t kMaxHits = 4096;
 
 // A word or phrase of the line found in the lexicon, filling one part.
 struct Hit {
