@@ -62,9 +62,15 @@ std::string_view nextWord(std::string_view s, std::size_t& i, char* out) {
 
 // The index of a feature in the table, or -1.
 long findFeature(const LearnedSafetyTable& t, std::uint64_t hash) {
+  const LearnedFeature* begin = t.features;
   const LearnedFeature* end = t.features + t.feature_count;
+  if (t.buckets != nullptr) {
+    std::size_t bucket = static_cast<std::size_t>(hash >> (64 - kLearnedBucketBits));
+    begin = t.features + t.buckets[bucket];
+    end = t.features + t.buckets[bucket + 1];
+  }
   const LearnedFeature* f =
-      std::lower_bound(t.features, end, hash, [](const LearnedFeature& e, std::uint64_t h) { return e.hash < h; });
+      std::lower_bound(begin, end, hash, [](const LearnedFeature& e, std::uint64_t h) { return e.hash < h; });
   return (f != end && f->hash == hash) ? f - t.features : -1;
 }
 

@@ -31,7 +31,13 @@ struct LearnedSafetyTable {
   std::size_t feature_count;
   float thresholds[kLearnedClassCount];
   std::uint8_t window;  // pairs are of stems at most this many words apart
+  // Where the features of each value of a hash's top kLearnedBucketBits bits
+  // begin (one more entry for the end), so that a lookup reads a few
+  // neighbouring entries rather than searching the whole table; null: search
+  // it all.
+  const std::uint32_t* buckets = nullptr;
 };
+inline constexpr unsigned kLearnedBucketBits = 12;
 
 // Generated at build time into the program.
 extern const LearnedSafetyTable kLearnedSafety;

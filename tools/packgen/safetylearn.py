@@ -282,6 +282,10 @@ def fmt(x):
     return "%.6ff" % x
 
 
+# The top bits of a hash that index the table (kLearnedBucketBits).
+BUCKET_BITS = 12
+
+
 def write_table(path, model, thresholds):
     """The table; each class's bias is taken into its threshold."""
     weights, bias = model
@@ -301,12 +305,21 @@ def write_table(path, model, thresholds):
     ]
     for h, w in entries:
         out.append("    {0x%016xull, {%s}}," % (h, ", ".join(fmt(x) for x in w)))
+    # Where each value of a hash's top bits begins, and the end.
+    starts, i = [], 0
+    for bucket in range(1 << BUCKET_BITS):
+        while i < len(entries) and entries[i][0] >> (64 - BUCKET_BITS) < bucket:
+            i += 1
+        starts.append(i)
+    starts.append(len(entries))
+    out += ["};", "", "constexpr std::uint32_t kBuckets[] = {"]
+    out += ["    %s," % ", ".join(str(x) for x in starts[k:k + 16]) for k in range(0, len(starts), 16)]
     out += [
         "};",
         "",
         "}  // namespace",
         "",
-        "const LearnedSafetyTable kLearnedSafety = {kFeatures, std::size(kFeatures), {%s}, %d};"
+        "const LearnedSafetyTable kLearnedSafety = {kFeatures, std::size(kFeatures), {%s}, %d, kBuckets};"
         % (", ".join(fmt(t) for t in thresholds), WINDOW),
         "",
         "}  // namespace zv",
