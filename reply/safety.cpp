@@ -328,7 +328,11 @@ class LineWords {
       for (std::size_t n = 2; n <= entry->longest_phrase && w + n <= word_count_; ++n) {
         if (clause_[w + n - 1] != clause_[w]) break;
         std::string_view phrase(text_ + start_[w], end_[w + n - 1] - start_[w]);
-        if (const LexiconSlot* p = findWord(t_, phrase)) addHits(*p, w, n);
+        // Every beginning of a phrase is in the lexicon, so a run of words
+        // that is not begins none.
+        const LexiconSlot* p = findWord(t_, phrase);
+        if (p == nullptr) break;
+        addHits(*p, w, n);
       }
     }
     first_hit_[word_count_] = static_cast<std::uint32_t>(hit_count_);

@@ -239,6 +239,11 @@ def lexicon_slots(lexicon):
         if len(words) > 1:
             head = entries.setdefault(words[0], [[], 1])
             head[1] = max(head[1], len(words))
+        # Every beginning of a phrase is in the table too, with no parts of
+        # its own unless it is a phrase: a run of words that is not in the
+        # table begins no phrase, and the search for longer ones ends there.
+        for n in range(2, len(words)):
+            entries.setdefault(" ".join(words[:n]), [[], 1])
     size = 64
     while size < 2 * len(entries):
         size *= 2
