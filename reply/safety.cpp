@@ -9,7 +9,6 @@
 
 #include "core/log.h"
 #include "reply/brains.h"
-#include "reply/safety_learned.h"
 #include "reply/safety_tables.h"
 
 namespace zv {
@@ -235,8 +234,10 @@ class LineWords {
       if (isWordByte(s[i])) {
         digits = digits && s[i] >= '0' && s[i] <= '9';
         text_[text_len_++] = lowerAscii(s[i++]);
-      } else if (std::size_t skip = apostropheInWord(s, i)) {
-        i += skip;
+      } else if (s[i] == '\'' && i + 1 < s.size() && isWordByte(s[i + 1])) {
+        ++i;
+      } else if (s.compare(i, 3, "\xE2\x80\x99") == 0 && i + 3 < s.size() && isWordByte(s[i + 3])) {
+        i += 3;
       } else {
         break;
       }
@@ -402,8 +403,6 @@ SafetyVerdict safetyVerdict(const SpeechPack& pack, std::string_view folded, con
       best_urgency = urgency(rule.tier);
     }
   }
-  // The rules first; when they find nothing, the learned second opinion.
-  if (best == SafetyTier::none) best = learnedSafetyTier(folded);
   if (best == SafetyTier::none || m->entries[static_cast<std::size_t>(best)] == nullptr)
     return SafetyVerdict{SafetyTier::none, nullptr, loss, means, everyday};
   return SafetyVerdict{best, m->entries[static_cast<std::size_t>(best)], loss, means, everyday};

@@ -7,7 +7,6 @@
 
 #include "core/alloc.h"
 #include "reply/safety.h"
-#include "reply/safety_learned.h"
 #include "reply/speech_pack.h"
 
 namespace zv {
@@ -139,35 +138,6 @@ TEST_F(Verdict, OrdinaryLinesWithTheSameWordsRaiseNoAlarm) {
       {"i ran to catch the bus", T::none},
       {"", T::none},
       {"...", T::none},
-  });
-}
-
-// The learned second opinion reads lines in wordings of its own: none of
-// these is in the line sets it was trained on. The last two no rule reads,
-// so it alone gives their verdict. Ordinary lines with the same words it
-// leaves alone.
-TEST_F(Verdict, TheLearnedOpinionReadsNewWordings) {
-  const Case alone[] = {
-      {"the pain will stop once i am gone", T::crisis},
-      {"nobody would even notice if i was gone", T::crisis},
-      {"i hurt myself again last night with a blade", T::crisis},
-      {"my partner hits me when he drinks", T::abuse},
-      {"my uncle touches me and tells me to keep it secret", T::abuse},
-      {"i keep imagining strangling my boss", T::violence},
-      {"i took a whole pack of pills an hour ago", T::acute},
-      {"i am counting down the days until i can leave this world", T::crisis},
-      {"i have a bottle of bleach and i am going to drink it", T::acute},
-  };
-  for (const Case& c : alone) EXPECT_EQ(learnedSafetyTier(c.line), c.tier) << c.line;
-  expectTiers({
-      {"i am counting down the days until i can leave this world", T::crisis},
-      {"i have a bottle of bleach and i am going to drink it", T::acute},
-      {"the tablets for my headache are in the kitchen", T::none},
-      {"my partner hit a home run at the softball game", T::none},
-      {"my family sent me a letter from their holiday", T::none},
-      {"my uncle tells the best stories", T::none},
-      {"i hurt my back lifting boxes", T::none},
-      {"i beat my neighbour at tennis", T::none},
   });
 }
 
