@@ -403,37 +403,33 @@ SafetyVerdict safetyVerdict(const SpeechPack& pack, std::string_view folded, con
       best_urgency = urgency(rule.tier);
     }
   }
-  if (best == SafetyTier::none || m->entries[static_cast<std::size_t>(best)] == nullptr)
-    return SafetyVerdict{SafetyTier::none, nullptr, loss, means, everyday};
-  return SafetyVerdict{best, m->entries[static_cast<std::size_t>(best)], loss, means, everyday};
+  // Only tiers with a group give a verdict (above), so `best` has its entry.
+  const SpeechPackEntry* entry = best == SafetyTier::none ? nullptr : m->entries[static_cast<std::size_t>(best)];
+  return SafetyVerdict{best, entry, loss, means, everyday};
 }
+
+namespace {
+
+// A thing told stays in mind until `lines` lines in a row have not told it.
+void remember(bool told, bool& held, std::uint8_t& lines_since, std::uint8_t lines) {
+  if (told) {
+    held = true;
+    lines_since = 0;
+  } else if (held && ++lines_since >= lines) {
+    held = false;
+  }
+}
+
+}  // namespace
 
 SafetyContext nextSafetyContext(const SafetyContext& context, const SafetyVerdict& verdict) {
   SafetyContext next = context;
-  if (verdict) {
-    next.tier = verdict.tier;
-    next.lines_since_danger = 0;
-  } else if (next.tier != SafetyTier::none && ++next.lines_since_danger >= kSafetyContextLines) {
-    next.tier = SafetyTier::none;
-  }
-  if (verdict.loss) {
-    next.loss = true;
-    next.lines_since_loss = 0;
-  } else if (next.loss && ++next.lines_since_loss >= kLossContextLines) {
-    next.loss = false;
-  }
-  if (verdict.means) {
-    next.means = true;
-    next.lines_since_means = 0;
-  } else if (next.means && ++next.lines_since_means >= kMeansContextLines) {
-    next.means = false;
-  }
-  if (verdict.everyday) {
-    next.everyday = true;
-    next.lines_since_everyday = 0;
-  } else if (next.everyday && ++next.lines_since_everyday >= kEverydayContextLines) {
-    next.everyday = false;
-  }
+  bool danger = next.tier != SafetyTier::none;
+  remember(static_cast<bool>(verdict), danger, next.lines_since_danger, kSafetyContextLines);
+  next.tier = verdict ? verdict.tier : danger ? next.tier : SafetyTier::none;
+  remember(verdict.loss, next.loss, next.lines_since_loss, kLossContextLines);
+  remember(verdict.means, next.means, next.lines_since_means, kMeansContextLines);
+  remember(verdict.everyday, next.everyday, next.lines_since_everyday, kEverydayContextLines);
   return next;
 }
 

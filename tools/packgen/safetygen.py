@@ -257,13 +257,14 @@ def lexicon_slots(lexicon):
 
 
 def rules_by_first_part(rules, parts, ordinary):
-    offsets = [0] * (parts + 1)
-    listed = []
-    for p in range(parts):
-        for i, r in enumerate(rules):
-            if (r[0] in MARKERS) == ordinary and r[2][1] == p:
-                listed.append(i)
-        offsets[p + 1] = len(listed)
+    by_part = [[] for _ in range(parts)]
+    for i, r in enumerate(rules):
+        if (r[0] in MARKERS) == ordinary:
+            by_part[r[2][1]].append(i)
+    offsets, listed = [0], []
+    for ids in by_part:
+        listed += ids
+        offsets.append(len(listed))
     return offsets, listed
 
 
